@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace paths {
+
+// A file name from outside (a peer, a server, a backup, a picked file) made safe as one path
+// component on Windows and Linux alike: the last component by both "/" and "\", drive prefix
+// and ":" removed, control characters and \ / : * ? " < > | replaced by "_", trailing dots and
+// spaces stripped, reserved device names (CON, NUL, COM1 …) suffixed with "_"; "file" when
+// nothing usable is left.
+QString sanitizeFileName(const QString &name);
+// The last component of a path by Windows rules ("/" and "\" both separate).
+QString lastComponent(const QString &path);
+// True for an id that may be used as a folder or file name as it stands: [A-Za-z0-9_-], 1 to 128
+// characters (UUIDs pass).
+bool isSafeId(const QString &id);
+// One percent-encoded URL path segment ("+" encoded too).
+QString urlSegment(const QString &segment);
+// A percent-encoded query value ("+", "&", "#" and "=" encoded).
+QString urlQueryValue(const QString &value);
+// True when path, resolved (".." and symlinks of existing parts), lies inside folder.
+bool staysInside(const QString &folder, const QString &path);
+// A private temporary folder (mode 0700) under QDir::tempPath() with the given prefix,
+// e.g. "vr_up_"; empty on failure. The caller removes it.
+QString makePrivateTempDir(const QString &prefix);
+
+} // namespace paths

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "test_registry.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+std::vector<testing_registry::Entry> &testing_registry::entries()
+{
+    static std::vector<Entry> all;
+    return all;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    // "-class Name" picks one class; every other argument goes to QtTest unchanged.
+    const char *only = nullptr;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-class") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+
+    int failedClasses = 0;
+    int ran = 0;
+    for (const auto &entry : testing_registry::entries()) {
+        if (only && std::strcmp(only, entry.name) != 0)
+            continue;
+        auto object = entry.make();
+        ++ran;
+        if (QTest::qExec(object.get(), int(args.size()), args.data()) != 0)
+            ++failedClasses;
+    }
+    if (only && ran == 0) {
+        std::fprintf(stderr, "no test class named %s\n", only);
+        return 2;
+    }
+    std::printf("%d test classes, %d failed\n", ran, failedClasses);
+    return failedClasses == 0 ? 0 : 1;
+}
