@@ -24,7 +24,8 @@ QString toQString(const Json &text);          // throws JsonTypeError when not a
 Json fromQString(const QString &text);
 
 // Strict readers of an object's members. A missing key or a wrong type throws JsonTypeError
-// naming the key; "opt" readers give nullopt for a missing key or null.
+// naming the key; "opt" readers give nullopt for a missing key or null. A container that is no
+// object is a JsonTypeError too, except for isExactlyTrue (false) and member (null).
 QString reqString(const Json &object, const char *key);
 std::optional<QString> optString(const Json &object, const char *key);
 int64_t reqInt(const Json &object, const char *key);      // integers only, 64-bit
