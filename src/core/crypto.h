@@ -24,7 +24,8 @@ struct Sealed
     QByteArray tag; // 16 bytes
 };
 
-// key 32 bytes, nonce 12 bytes; a wrong length throws ArgumentError.
+// key 32 bytes, nonce 12 bytes; a wrong length throws ArgumentError. A tag that is not
+// 16 bytes fails authentication like a wrong one.
 Sealed aes256GcmEncrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plaintext,
                         const QByteArray &aad = {});
 std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &key, const QByteArray &nonce,
@@ -46,6 +47,7 @@ public:
     Sha256Stream &operator=(const Sha256Stream &) = delete;
     void add(const char *data, qsizetype size);
     void add(const QByteArray &data) { add(data.constData(), data.size()); }
+    // The digest of everything added; the stream then starts over empty.
     QByteArray finish();
 
 private:
