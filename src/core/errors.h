@@ -111,6 +111,24 @@ private:
     QString _detail;
 };
 
+// A statement that the database library refused: its extended result code and its message.
+class SqliteException : public VarnelError
+{
+public:
+    SqliteException(int resultCode, QString message) : _resultCode(resultCode), _message(std::move(message)) { }
+    int resultCode() const { return _resultCode; }
+    QString message() const { return _message; }
+    QString code() const override { return QString::number(_resultCode); }
+    QString text() const override
+    {
+        return QStringLiteral("SqliteException(") + QString::number(_resultCode) + QStringLiteral("): ") + _message;
+    }
+
+private:
+    int _resultCode;
+    QString _message;
+};
+
 // Small errors whose message is their code: bad arguments, bad formats, wrong state,
 // and a JSON value of the wrong type or missing.
 class MessageError : public VarnelError
