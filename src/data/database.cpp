@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/database.h"
+
+#include "core/errors.h"
+#include "data/connection.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+StorageException storageError(const char *code)
+{
+    return StorageException(QString::fromLatin1(code));
+}
+
+bool isRawKey(const QString &key)
+{
+    if (key.size() != 64)
+        return false;
+    for (const QChar c : key) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// The first column of the first row as text, or nullopt when the statement gives no row.
+std::optional<QString> firstText(AppDatabase &db, const char *sql)
+{
+    Statement st = db.prepare(QString::fromUtf8(sql));
+    if (!st.next())
+        return std::nullopt;
+    return st.optText(0);
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted)
+    : _connection(std::move(connection)), _encrypted(encrypted)
+{
+}
+
+AppDatabase::~AppDatabase()
+{
+    close();
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QString &key)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !QDir().mkpath(file.absolutePath()))
+        throw storageError("open_failed");
+
+    auto connection = std::make_shared<SqliteConnection>();
+    const int rc = sqlite3_open_v2(QFile::encodeName(file.absoluteFilePath()).constData(), &connection->handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        connection->close();
+        throw storageError("open_failed");
+    }
+
+    // Until the database object exists the connection is ours to close on failure.
+    std::unique_ptr<AppDatabase> db;
+    try {
+        AppDatabase probe(connection, false);
+        const std::optional<QString> cipher = firstText(probe, "PRAGMA cipher_version");
+        const bool encrypted = cipher && !cipher->isEmpty();
+        if (encrypted) {
+            if (!isRawKey(key))
+                throw storageError("bad_key");
+            // The library would otherwise write its own error lines to stderr on a wrong key.
+            probe.exec("PRAGMA cipher_log_level = NONE");
+            const QByteArray pragma = "PRAGMA key = \"x'" + key.toLatin1() + "'\"";
+            probe.exec(pragma.constData());
+        }
+        probe.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master")).run();
+        probe.exec("PRAGMA foreign_keys = ON");
+        probe.exec("PRAGMA journal_mode = WAL");
+        probe.exec("PRAGMA secure_delete = ON");
+        probe._connection.reset(); // hand the connection on without closing it
+
+        db.reset(new AppDatabase(connection, encrypted));
+        db->migrate();
+        return db;
+    } catch (const StorageException &) {
+        connection->close();
+        throw;
+    } catch (...) {
+        connection->close();
+        throw storageError("unreadable");
+    }
+}
+
+void AppDatabase::migrate()
+{
+    int version = schemaVersion();
+    if (version > schema::currentVersion)
+        throw storageError("newer_schema");
+    while (version < schema::currentVersion) {
+        const int target = version + 1;
+        // A failing BEGIN is not a failed step: open() reports it as unreadable.
+        exec("BEGIN IMMEDIATE");
+        try {
+            exec(schema::stepScript(target));
+            exec(QByteArray("PRAGMA user_version = " + QByteArray::number(target) + ";").constData());
+            exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(live(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw StorageException(QStringLiteral("migration_failed_v%1").arg(target));
+        }
+        version = target;
+    }
+}
+
+int AppDatabase::schemaVersion()
+{
+    Statement st = prepare(QStringLiteral("PRAGMA user_version"));
+    return st.next() ? int(st.int64(0)) : 0;
+}
+
+bool AppDatabase::inTransaction() const
+{
+    return _connection && _connection->inTransaction;
+}
+
+void AppDatabase::beginTransaction()
+{
+    live();
+    if (_connection->inTransaction)
+        throw StateError(QStringLiteral("transactions do not nest"));
+    exec("BEGIN IMMEDIATE");
+    _connection->inTransaction = true;
+}
+
+void AppDatabase::commitTransaction()
+{
+    exec("COMMIT");
+    _connection->inTransaction = false;
+}
+
+void AppDatabase::rollbackTransaction() noexcept
+{
+    if (!_connection || !_connection->handle)
+        return;
+    // Its own failure (e.g. the library already rolled back) must not hide the original error.
+    sqlite3_exec(_connection->handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    _connection->inTransaction = false;
+}
+
+std::optional<QString> AppDatabase::getMeta(const QString &key)
+{
+    Statement st = cached("SELECT value FROM meta WHERE key = ?");
+    st.bind(key);
+    if (!st.next())
+        return std::nullopt;
+    return st.text(0);
+}
+
+void AppDatabase::setMeta(const QString &key, const QString &value)
+{
+    cached("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+        .bind(key, value)
+        .run();
+}
+
+Statement AppDatabase::prepare(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    return makeStatement(utf8.constData(), int(utf8.size()), false);
+}
+
+Statement AppDatabase::cached(const char *sql)
+{
+    live();
+    auto found = _connection->idle.find(sql);
+    if (found != _connection->idle.end() && !found->second.empty()) {
+        sqlite3_stmt *stmt = found->second.back();
+        found->second.pop_back();
+        return Statement(_connection, stmt, found->first);
+    }
+    return makeStatement(sql, -1, true);
+}
+
+Statement AppDatabase::makeStatement(const char *sql, int length, bool keep)
+{
+    sqlite3 *handle = live();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(handle, sql, length, keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    if (rc != SQLITE_OK)
+        _connection->fail(rc);
+    if (!stmt)
+        throw ArgumentError(QStringLiteral("empty statement"));
+    Statement statement(_connection, stmt, keep ? std::string(sql) : std::string());
+    // A second statement would be silently ignored; scripts go through exec().
+    const char *end = length < 0 ? nullptr : sql + length;
+    for (const char *p = tail; p && *p && p != end; ++p) {
+        if (!QChar::isSpace(uchar(*p)) && *p != ';')
+            throw ArgumentError(QStringLiteral("more than one statement: use exec()"));
+    }
+    return statement;
+}
+
+void AppDatabase::exec(const char *script)
+{
+    sqlite3 *handle = live();
+    char *message = nullptr;
+    const int rc = sqlite3_exec(handle, script, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw SqliteException(sqlite3_extended_errcode(handle), text);
+    }
+}
+
+int64_t AppDatabase::changes() const
+{
+    return sqlite3_changes64(live());
+}
+
+bool AppDatabase::isOpen() const
+{
+    return _connection && _connection->handle;
+}
+
+sqlite3 *AppDatabase::db() const
+{
+    return _connection ? _connection->handle : nullptr;
+}
+
+void AppDatabase::close()
+{
+    if (_connection)
+        _connection->close();
+}
+
+sqlite3 *AppDatabase::live() const
+{
+    if (!isOpen())
+        SqliteConnection::failClosed();
+    return _connection->handle;
+}

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/statement.h"
+
+#include <QCoroFwd>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+struct SqliteConnection;
+
+// One open database file: keyed with SQLCipher, migrated to the current schema, with
+// synchronous transactions and the small key/value table "meta".
+//
+//   auto db = AppDatabase::open(path, key);          // StorageException when it cannot
+//   auto st = db->cached("SELECT value FROM meta WHERE key = ?");
+//   db->tx([&] { db->setMeta(a, x); db->setMeta(b, y); });
+//   db->close();
+//
+// Use it on one thread only. After close() every call and every statement made on it
+// throws StateError. Library failures throw SqliteException.
+class AppDatabase
+{
+public:
+    // Creates the folder and the file when missing, keys it (64 lower-case hex digits),
+    // sets the connection's pragmas and migrates. Throws StorageException with the codes
+    // "open_failed", "bad_key", "unreadable", "newer_schema" or "migration_failed_v<N>".
+    static std::unique_ptr<AppDatabase> open(const QString &path, const QString &key);
+
+    ~AppDatabase();
+    AppDatabase(const AppDatabase &) = delete;
+    AppDatabase &operator=(const AppDatabase &) = delete;
+
+    // Brings the schema to the current version, one transaction per step; open() calls it.
+    void migrate();
+    int schemaVersion();
+
+    // Runs the callback inside BEGIN IMMEDIATE ... COMMIT and returns its result. On any
+    // exception it rolls back and rethrows that same exception. The callback must be
+    // synchronous (a coroutine would let other work run statements inside the transaction),
+    // and transactions do not nest: a tx inside a tx throws StateError.
+    template <typename F>
+    auto tx(F &&callback) -> std::invoke_result_t<F &>
+    {
+        using Result = std::invoke_result_t<F &>;
+        static_assert(!IsTask<std::remove_cvref_t<Result>>::value,
+                      "a transaction callback must not be a coroutine");
+        beginTransaction();
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                callback();
+                commitTransaction();
+            } else {
+                Result result = callback();
+                commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+    bool inTransaction() const;
+
+    std::optional<QString> getMeta(const QString &key);
+    void setMeta(const QString &key, const QString &value);
+
+    // A fresh statement, finalised when it is destroyed: for SQL that is built at run time.
+    Statement prepare(const QString &sql);
+    // A statement from the connection's cache, handed back to it when destroyed (reset,
+    // bindings cleared): for fixed SQL that runs often. The SQL must be one statement.
+    Statement cached(const char *sql);
+    // Runs a script of one or more statements that take no parameters.
+    void exec(const char *script);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int64_t changes() const;
+
+    bool encrypted() const { return _encrypted; }
+    bool isOpen() const;
+    // The raw connection, for code that needs the library directly; null after close().
+    sqlite3 *db() const;
+    // Closes the connection; later calls throw StateError. Safe to call twice.
+    void close();
+
+private:
+    template <typename T>
+    struct IsTask : std::false_type { };
+    template <typename T>
+    struct IsTask<QCoro::Task<T>> : std::true_type { };
+
+    AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted);
+    sqlite3 *live() const;
+    Statement makeStatement(const char *sql, int length, bool keep);
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction() noexcept;
+
+    std::shared_ptr<SqliteConnection> _connection;
+    bool _encrypted;
+};
