@@ -6,17 +6,18 @@
 namespace paths {
 
 // A file name from outside (a peer, a server, a backup, a picked file) made safe as one path
-// component on Windows and Linux alike: the last component by both "/" and "\", drive prefix
-// and ":" removed, control characters and \ / : * ? " < > | replaced by "_", trailing dots and
-// spaces stripped, reserved device names (CON, NUL, COM1 …) suffixed with "_"; "file" when
-// nothing usable is left.
+// component on Windows and Linux alike: the last component by both "/" and "\", control
+// characters and \ / : * ? " < > | replaced by "_" (so no drive prefix survives: "C:x" gives
+// "C_x"), trailing dots and spaces stripped, a reserved device name (CON, NUL, COM1 …) before
+// the first dot suffixed with "_" ("con.txt" gives "con_.txt"); "file" when nothing is left.
 QString sanitizeFileName(const QString &name);
 // The last component of a path by Windows rules ("/" and "\" both separate).
 QString lastComponent(const QString &path);
 // True for an id that may be used as a folder or file name as it stands: [A-Za-z0-9_-], 1 to 128
 // characters (UUIDs pass).
 bool isSafeId(const QString &id);
-// One percent-encoded URL path segment ("+" encoded too).
+// One percent-encoded URL path segment ("+" encoded too). "", "." and ".." throw ArgumentError:
+// no encoding keeps them from changing the path.
 QString urlSegment(const QString &segment);
 // A percent-encoded query value ("+", "&", "#" and "=" encoded).
 QString urlQueryValue(const QString &value);

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/paths.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace paths {
+
+namespace {
+
+bool isForbiddenInName(QChar c)
+{
+    return c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c);
+}
+
+// Windows opens a device, whatever folder and extension, when the part of a name before its
+// first dot, without trailing spaces, is one of these; returns that part's length, else 0.
+qsizetype reservedStemLength(const QString &name)
+{
+    static const QStringList devices = [] {
+        QStringList list{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (const QString &port : {QStringLiteral("COM"), QStringLiteral("LPT")}) {
+            for (const QChar digit : QStringView(u"0123456789\u00b9\u00b2\u00b3"))
+                list.append(port + digit);
+        }
+        return list;
+    }();
+    QStringView stem = QStringView(name).left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    for (const QString &device : devices) {
+        if (stem.compare(device, Qt::CaseInsensitive) == 0)
+            return stem.size();
+    }
+    return 0;
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// The absolute path with symlinks of its existing part resolved and "." and ".." folded.
+std::optional<std::filesystem::path> resolved(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::path p = std::filesystem::weakly_canonical(fsPath(QDir(path).absolutePath()), error);
+    if (error)
+        return std::nullopt;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path())
+        p = p.parent_path();
+    return p;
+}
+
+} // namespace
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+QString sanitizeFileName(const QString &name)
+{
+    // ":" becomes "_" like the other reserved characters, which also leaves no drive prefix.
+    QString result = lastComponent(name);
+    for (QChar &c : result) {
+        if (isForbiddenInName(c))
+            c = u'_';
+    }
+    // Windows drops trailing dots and spaces itself, so "a.exe." would land as "a.exe".
+    while (result.endsWith(u'.') || result.endsWith(u' '))
+        result.chop(1);
+    if (result.isEmpty())
+        return QStringLiteral("file");
+    if (const qsizetype stem = reservedStemLength(result))
+        result.insert(stem, u'_');
+    return result;
+}
+
+bool isSafeId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+            || u == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString urlSegment(const QString &segment)
+{
+    // Percent-encoding cannot protect these: "%2E" is "." to URL libraries and servers.
+    if (segment.isEmpty() || segment == u"." || segment == u"..")
+        throw ArgumentError(QStringLiteral("not a usable path segment"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+QString urlQueryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+bool staysInside(const QString &folder, const QString &path)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const auto base = resolved(folder);
+    const auto target = resolved(path);
+    if (!base || !target)
+        return false;
+    const std::filesystem::path relative = target->lexically_relative(*base);
+    if (relative.empty() || relative == ".")
+        return false;
+    return *relative.begin() != "..";
+}
+
+QString makePrivateTempDir(const QString &prefix)
+{
+    QTemporaryDir dir(QDir(QDir::tempPath()).filePath(prefix + QStringLiteral("XXXXXX")));
+    if (!dir.isValid())
+        return {};
+    dir.setAutoRemove(false);
+    // QTemporaryDir already creates it owner-only; setting it states the requirement.
+    if (!QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        dir.remove();
+        return {};
+    }
+    return dir.path();
+}
+
+} // namespace paths
