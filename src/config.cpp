@@ -75,7 +75,9 @@ QString normalizeServerUrl(const QString &address)
         throw FormatError(QStringLiteral("bad_url"));
     if (url.scheme() != u"https")
         throw FormatError(QStringLiteral("https_required"));
-    if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+    // "https://@host" has an empty user info that QUrl would keep in the text: refuse it too.
+    // Encoded, an "@" in the authority can only be the user info's end.
+    if (url.hasQuery() || url.hasFragment() || url.authority(QUrl::FullyEncoded).contains(u'@'))
         throw FormatError(QStringLiteral("bad_url"));
     QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(u'/'))

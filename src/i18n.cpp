@@ -36,18 +36,18 @@ QCoro::Task<void> I18n::load(QString code)
 {
     if (code != u"ru" && code != u"en")
         code = QStringLiteral("ru");
-    _fallback = read(QStringLiteral("ru"));
-    _current = code == u"ru" ? _fallback : read(code);
+    _fallback = read(QStringLiteral("ru"), _assetFolder);
+    _current = code == u"ru" ? _fallback : read(code, _assetFolder);
     _language = code;
     ++_revision;
     Q_EMIT changed();
     co_return;
 }
 
-QHash<QString, QString> I18n::read(const QString &code)
+QHash<QString, QString> I18n::read(const QString &code, const QString &folder)
 {
     ensureResources();
-    QFile file(QStringLiteral(":/i18n/") + code + QStringLiteral(".json"));
+    QFile file(folder + u'/' + code + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QHash<QString, QString> table;

@@ -20,7 +20,8 @@ using TrParams = QList<std::pair<QString, QVariant>>;
 // tables hold every key the code names, so write a key as a plain literal right where it is used:
 // the first argument of tr, I18n::t, RepositoryException or BackupException (as u"…" or
 // QStringLiteral("…")). Any literal that begins with error_ is taken for a key as well, wherever it
-// stands, which covers keys kept in mapping tables.
+// stands, which covers keys kept in mapping tables. A literal ending in "_" is a prefix completed at
+// run time (folder_ and an id): the keys it can form must be named somewhere as literals too.
 class I18n : public QObject
 {
     Q_OBJECT
@@ -39,8 +40,12 @@ public:
     QString t(const QString &key, const TrParams &params = {}) const;
     // A code other than "ru" or "en" loads Russian.
     QCoro::Task<void> load(QString code);
-    // One language's table from the resources; empty when the asset is missing or broken.
-    static QHash<QString, QString> read(const QString &code);
+    // One language's table from the folder; empty when the file is missing or broken.
+    static QHash<QString, QString> read(const QString &code, const QString &folder);
+
+    // Where load finds the tables: the built-in resources unless a test points elsewhere.
+    void setAssetFolder(const QString &folder) { _assetFolder = folder; }
+    static QString builtInAssets() { return QStringLiteral(":/i18n"); }
 
 Q_SIGNALS:
     void changed();
@@ -51,6 +56,7 @@ private:
     QHash<QString, QString> _current;
     QHash<QString, QString> _fallback;
     QString _language;
+    QString _assetFolder = builtInAssets();
     int _revision = 0;
 };
 
