@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -95,3 +97,49 @@ private:
     std::variant<std::monostate, Value, std::exception_ptr> _outcome;
     std::vector<std::coroutine_handle<>> _waiters;
 };
+
+// Awaits the task and settles the completion with how it ended. Never throws.
+template<typename T>
+QCoro::Task<void> settleWith(std::shared_ptr<Completion<T>> completion, QCoro::Task<T> task)
+{
+    // Settled outside the try: what a resumed waiter does is not the task's outcome.
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            completion->setException(failure);
+        else
+            completion->setValue();
+    } else {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            completion->setException(failure);
+        else
+            completion->setValue(std::move(*value));
+    }
+}
+
+// For the one waiter of a completion: its value moved out, or its exception.
+template<typename T>
+QCoro::Task<T> takeWhenSettled(std::shared_ptr<Completion<T>> completion)
+{
+    co_await completion->ready();
+    co_return completion->take();
+}
+
+// For one of many waiters: a copy of the value, or the same exception.
+template<typename T>
+QCoro::Task<T> copyWhenSettled(std::shared_ptr<Completion<T>> completion)
+{
+    co_await completion->ready();
+    co_return completion->copy();
+}

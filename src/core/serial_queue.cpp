@@ -57,7 +57,7 @@ QCoro::Task<void> SerialQueue::drained()
         done->setValue();
     else
         _state->drainWaiters.push_back(done);
-    return outcome<void>(std::move(done));
+    return takeWhenSettled(std::move(done));
 }
 
 void SerialQueue::enqueue(std::unique_ptr<Job> job)
@@ -81,10 +81,12 @@ QCoro::Task<void> SerialQueue::drain(std::shared_ptr<State> state)
             break;
         std::unique_ptr<Job> job = std::move(state->jobs.front());
         state->jobs.pop_front();
+        // Only the factory call counts as the job starting: its caller may be woken as soon
+        // as finish() begins, and may queue again from there.
         state->starting = true;
-        QCoro::Task<void> settled = job->start();
+        job->begin();
         state->starting = false;
-        co_await settled;
+        co_await job->finish();
         if (state->jobs.empty())
             break;
     }

@@ -51,9 +51,10 @@ private:
     struct Job
     {
         virtual ~Job() = default;
-        // Creates the job's task (the factory's synchronous part runs here) and returns the
-        // task that awaits it and settles the caller's outcome; that task never throws.
-        virtual QCoro::Task<void> start() = 0;
+        // Calls the factory: the job's synchronous part runs here.
+        virtual void begin() = 0;
+        // Awaits the job's task and settles its caller's outcome; never throws.
+        virtual QCoro::Task<void> finish() = 0;
         virtual void refuse(std::exception_ptr error) = 0;
     };
 
@@ -66,8 +67,6 @@ private:
     // The one runner of a queue. It shares the state, so a queue destroyed while a job is in
     // flight leaves nothing dangling.
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
-    template<typename T>
-    static QCoro::Task<T> outcome(std::shared_ptr<Completion<T>> done);
 
     std::shared_ptr<State> _state;
 };
@@ -81,55 +80,33 @@ public:
     {
     }
 
-    QCoro::Task<void> start() override
+    void begin() override
     {
-        std::optional<QCoro::Task<T>> task;
-        std::exception_ptr failure;
         try {
-            task.emplace(_factory());
+            _task.emplace(_factory());
         } catch (...) {
-            failure = std::current_exception();
+            _failure = std::current_exception();
         }
-        return settle(std::move(task), failure, _done);
+    }
+
+    QCoro::Task<void> finish() override
+    {
+        if (!_task) {
+            _done->setException(_failure);
+            return settled();
+        }
+        return settleWith(_done, std::move(*_task));
     }
 
     void refuse(std::exception_ptr error) override { _done->setException(std::move(error)); }
 
 private:
-    static QCoro::Task<void> settle(std::optional<QCoro::Task<T>> task, std::exception_ptr failure,
-                                    std::shared_ptr<Completion<T>> done)
-    {
-        // The caller is woken outside the try, so its own failures never count as the job's.
-        if constexpr (std::is_void_v<T>) {
-            if (!failure) {
-                try {
-                    co_await *task;
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-            if (failure)
-                done->setException(failure);
-            else
-                done->setValue();
-        } else {
-            std::optional<T> value;
-            if (!failure) {
-                try {
-                    value.emplace(co_await *task);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-            if (failure)
-                done->setException(failure);
-            else
-                done->setValue(std::move(*value));
-        }
-    }
+    static QCoro::Task<void> settled() { co_return; }
 
     std::function<QCoro::Task<T>()> _factory;
     std::shared_ptr<Completion<T>> _done;
+    std::optional<QCoro::Task<T>> _task;
+    std::exception_ptr _failure;
 };
 
 template<typename Factory>
@@ -143,12 +120,5 @@ auto SerialQueue::run(Factory factory) -> std::invoke_result_t<Factory &>
     } catch (...) {
         done->setException(std::current_exception());
     }
-    return outcome<T>(std::move(done));
-}
-
-template<typename T>
-QCoro::Task<T> SerialQueue::outcome(std::shared_ptr<Completion<T>> done)
-{
-    co_await done->ready();
-    co_return done->take();
+    return takeWhenSettled(std::move(done));
 }

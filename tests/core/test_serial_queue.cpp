@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/completion.h"
+#include "async_test.h"
 #include "core/errors.h"
 #include "core/next_turn.h"
 #include "core/serial_queue.h"
-#include "task_outcome.h"
 #include "test_registry.h"
 
 #include <QCoro/QCoroTimer>
@@ -17,13 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-using Gate = std::shared_ptr<Completion<void>>;
-
-Gate makeGate()
-{
-    return std::make_shared<Completion<void>>();
-}
 
 // One job of the log: 'G' waits for its gate, 'T' for a timer, 'N' does not suspend.
 QCoro::Task<int> step(QStringList *log, int id, QChar pause, Gate gate)
@@ -60,10 +52,20 @@ QCoro::Task<int> runNested(SerialQueue *queue)
     co_return co_await queue->run([] { return value(7); });
 }
 
-void spinEventLoop()
+// A caller that queues again as soon as its first job ended, however that job ended.
+QCoro::Task<int> queueAgainWhenDone(SerialQueue *queue, QString how)
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    try {
+        co_await queue->run([how]() -> QCoro::Task<int> {
+            if (how == u"factory")
+                throw ArgumentError(QStringLiteral("bad"));
+            if (how == u"fails")
+                return failAfter(u'N');
+            return value(1);
+        });
+    } catch (const ArgumentError &) {
+    }
+    co_return co_await queue->run([] { return value(9); });
 }
 
 } // namespace
@@ -183,6 +185,20 @@ private Q_SLOTS:
         QVERIFY(queuedBehind.isReady());
         QCOMPARE(outcomeOf(std::move(accepted)), QStringLiteral("1"));
         QCOMPARE(outcomeOf(std::move(queuedBehind)), QStringLiteral("2"));
+    }
+
+    void callerMayQueueAgainWhenResumed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("job done at once") << QStringLiteral("value");
+        QTest::newRow("job fails at once") << QStringLiteral("fails");
+        QTest::newRow("factory throws") << QStringLiteral("factory");
+    }
+    void callerMayQueueAgainWhenResumed()
+    {
+        QFETCH(QString, how);
+        SerialQueue queue;
+        QCOMPARE(outcomeOf(queueAgainWhenDone(&queue, how)), QStringLiteral("9"));
     }
 
     void jobQueueingOnItsOwnQueueFails()
