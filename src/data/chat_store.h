@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/models.h"
+#include "data/shared_kind.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <optional>
+
+class AppDatabase;
+class Clock;
+class Statement;
+
+// The named options of ChatStore's upserts and preference changes.
+struct ChatOptions
+{
+    bool e2ee = false;
+    std::optional<int64_t> lastSeq; // absent: 0
+};
+
+struct MemberOptions
+{
+    QString role = QStringLiteral("member");
+    int64_t lastReadSeq = 0;
+    int64_t lastDeliveredSeq = 0;
+};
+
+// Flags left empty keep their value.
+struct PrefsChange
+{
+    std::optional<bool> archived;
+    std::optional<bool> muted;
+    std::optional<bool> pinned;
+};
+
+// A message's sequence number with its creation time.
+struct SeqAt
+{
+    int64_t seq = 0;
+    QDateTime createdAt;
+};
+
+// The synchronous query layer over one AppDatabase: users, chats, memberships and receipts,
+// per-viewer preferences and drafts, messages with their attachments and reactions.
+//
+// A viewer is the user id for whom data is read (my user id online, the current profile in
+// local mode): preferences, drafts, unread counts, hidden messages and the status of own
+// messages are per viewer. Everything returned is built fresh from the rows; the store
+// keeps no state. It opens no transaction of its own: callers that change several rows
+// together wrap the calls in AppDatabase::tx. Database failures reach the caller unchanged.
+class ChatStore
+{
+public:
+    // The database (and the clock) must outlive the store.
+    explicit ChatStore(AppDatabase &db);
+    ChatStore(AppDatabase &db, const Clock &clock);
+
+    // --- users
+    std::optional<UserProfile> getUser(const QString &userId);
+    // Keeps created_at, keeps a stored avatar path when the profile has none, and never
+    // turns a local profile back into an ordinary user.
+    void upsertUser(const UserProfile &user, bool isLocalProfile = false);
+    QList<UserProfile> localProfiles(); // oldest first
+    std::optional<QString> avatarRemote(const QString &userId);
+    void setRemoteAvatar(const QString &userId, const QString &remoteAvatarId, const QString &localPath);
+    void setAvatar(const QString &userId, const std::optional<QString> &localPath);
+    // Users with a row who share a chat with the viewer, by display name (ASCII case folded).
+    QList<UserProfile> contacts(const QString &viewer);
+
+    // --- chats
+    std::optional<Chat> getChat(const QString &chatId, const QString &viewer);
+    // Pinned first, then by the later of the last update and the draft time, newest first.
+    QList<Chat> listChats(const QString &viewer, bool archived = false);
+    // A new chat, or: title and e2ee replaced, update time and last_seq raised, the rest kept.
+    void upsertChat(const QString &chatId, ChatType type, const QString &title, const QString &createdBy,
+                    const QDateTime &createdAt, const QDateTime &updatedAt, const ChatOptions &options = {});
+    void touchChat(const QString &chatId, const QDateTime &time, int64_t seq); // never lowers
+    int64_t nextSeq(const QString &chatId); // StateError when the chat does not exist
+    int64_t maxSeq(const QString &chatId);
+    void setChatTitle(const QString &chatId, const QString &title);
+    // Members, preferences, messages, attachments and reactions go with it; drafts and
+    // hidden-message rows stay.
+    void deleteChat(const QString &chatId);
+    // A direct chat with exactly these two members; none when both ids are the same.
+    std::optional<QString> directChatWith(const QString &userA, const QString &userB);
+    // Unread over the chats the viewer has neither muted nor archived.
+    int64_t totalUnread(const QString &viewer);
+
+    // --- memberships and receipts
+    // A new membership, or: role replaced, sequence numbers raised; its place in the list kept.
+    void addMember(const QString &chatId, const QString &userId, const MemberOptions &options = {});
+    void removeMember(const QString &chatId, const QString &userId);
+    // Removes every member not in the set; adds nobody.
+    void retainMembers(const QString &chatId, const QSet<QString> &userIds);
+    QStringList memberIds(const QString &chatId);
+    bool isMember(const QString &chatId, const QString &userId);
+    // Raises read to readSeq and delivered to max(delivered, readSeq); never lowers either.
+    void setReceipt(const QString &chatId, const QString &userId, int64_t deliveredSeq,
+                    std::optional<int64_t> readSeq = std::nullopt);
+
+    // --- per-viewer preferences and drafts
+    // Creates the viewer's row (all flags off) when missing, then sets the given flags.
+    void setPrefs(const QString &owner, const QString &chatId, const PrefsChange &change);
+    QString draft(const QString &owner, const QString &chatId); // empty when none
+    // Stores the text untrimmed; a blank text deletes the draft. Whether anything changed.
+    bool saveDraft(const QString &owner, const QString &chatId, const QString &text);
+
+    // --- messages
+    // Inserts the row (not its attachments or reactions). An existing row keeps its chat,
+    // its sender and, when the new seq is 0, its seq; every other column is replaced.
+    void insertMessage(const Message &message);
+    std::optional<Message> getMessage(const QString &messageId, const QString &viewer); // deleted and hidden too
+    bool messageExists(const QString &messageId);
+    std::optional<QVariantMap> messageRow(const QString &messageId); // column name -> stored value
+    void updateText(const QString &messageId, const QString &text, const QDateTime &editedAt);
+    void setPinned(const QString &messageId, bool pinned);
+    void setStatus(const QString &messageId, MessageStatus status, std::optional<int64_t> seq = std::nullopt);
+    // A tombstone: no text, unpinned, attachments and reactions gone (files stay on disk).
+    void markDeleted(const QString &messageId);
+    void hideMessages(const QString &viewer, const QStringList &messageIds);
+
+    // --- attachments and reactions
+    QList<Attachment> attachmentsOf(const QString &messageId);
+    // A new row, or only local_path and remote_id taken over where the new ones are known.
+    void insertAttachment(const Attachment &attachment, int position);
+    std::optional<Attachment> getAttachment(const QString &attachmentId);
+    void setAttachmentLocalPath(const QString &attachmentId, const QString &localPath);
+    // What an upload gives back, stored together so a retried send carries the same key.
+    void setAttachmentRemote(const QString &attachmentId, const QString &remoteId,
+                             const std::optional<QString> &encKey, const std::optional<QString> &encNonce);
+    QList<Reaction> reactionsOf(const QString &messageId); // in insertion order
+    // Adds the reaction (true) or removes it when present (false).
+    bool toggleReaction(const QString &messageId, const QString &userId, const QString &emoji);
+    void replaceReactions(const QString &messageId, const QList<Reaction> &reactions);
+
+    // --- queries
+    // One page of visible messages, oldest first. Unsequenced messages count as the newest;
+    // pass the seq of the oldest loaded message as beforeSeq for the page before it.
+    QList<Message> listMessages(const QString &chatId, const QString &viewer, std::optional<int64_t> beforeSeq,
+                                int limit);
+    // Pinned, not deleted (hidden ones included), highest seq first.
+    QList<Message> pinnedMessages(const QString &chatId, const QString &viewer);
+    // Visible messages of one kind, newest first, at most 300.
+    QList<Message> sharedMessages(const QString &viewer, const QString &chatId, SharedKind kind);
+    // Messages of the viewer's chats containing the query (case folded, taken literally),
+    // not deleted (hidden ones included), newest first, at most 100. Blank: none.
+    QList<Message> searchMessages(const QString &viewer, const QString &query,
+                                  const std::optional<QString> &chatId = std::nullopt);
+    // The distinct local days with visible messages, ascending.
+    QList<QDate> messageDays(const QString &chatId, const QString &viewer);
+    std::optional<QString> firstMessageOn(const QString &chatId, const QString &viewer, const QDateTime &day);
+    // How many messages, newest first, reach back to the first sequenced one since the day;
+    // none when no sequenced message was created since then.
+    std::optional<int64_t> countSince(const QString &chatId, const QString &viewer, const QDateTime &day);
+    // The lowest sequenced message, deleted and hidden ones included.
+    std::optional<SeqAt> oldest(const QString &chatId);
+
+private:
+    UserProfile _user(const Statement &row, int first) const;
+    QList<ChatMember> _members(const QString &chatId);
+    Chat _chat(const Statement &row, const QString &viewer);
+    Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
+    QList<Message> _messages(Statement &rows, const QString &viewer, const QList<ChatMember> &members);
+    int64_t _nowMs() const;
+
+    AppDatabase &_db;
+    const Clock &_clock;
+};

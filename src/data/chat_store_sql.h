@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// SQL pieces shared by the chat store's source files. They are macros so that whole
+// statements stay string literals, which the statement cache keys on.
+
+class Statement;
+
+// Read by _user from its first index on.
+#define VARNEL_USER_COLUMNS "u.id, u.username, u.display_name, u.bio, u.avatar_path, u.emoji_status"
+
+// Read by _message by index, in this order.
+#define VARNEL_MESSAGE_COLUMNS                                                                  \
+    "m.id, m.chat_id, m.seq, m.sender_id, m.kind, m.text, m.reply_to_id, m.forwarded_from_id, " \
+    "m.created_at, m.edited_at, m.deleted, m.pinned, m.status, m.encrypted, m.decrypt_failed"
+
+// Visible to a viewer: not deleted and not hidden for them.
+#define VARNEL_VISIBLE_TO(viewer) \
+    "m.deleted = 0 AND NOT EXISTS (SELECT 1 FROM hidden_messages h WHERE h.viewer = " viewer " AND h.message_id = m.id)"
+
+// The paging key: unsequenced messages sort as the newest.
+#define VARNEL_PAGING_KEY "(CASE WHEN m.seq = 0 THEN 9007199254740991 ELSE m.seq END)"
+
+// A viewer's chats (?1 is the viewer), read by _chat by index, in this order.
+#define VARNEL_CHAT_SELECT                                                                            \
+    "SELECT c.id, c.type, c.title, c.e2ee, COALESCE(p.pinned, 0), COALESCE(p.archived, 0), "         \
+    "COALESCE(p.muted, 0), d.text, COALESCE(d.updated_at, 0) AS d_at, "                              \
+    "(SELECT count(*) FROM messages m WHERE m.chat_id = c.id AND m.seq > cm.last_read_seq "          \
+    "AND m.sender_id <> ?1 AND m.deleted = 0) AS unread "                                            \
+    "FROM chats c JOIN chat_members cm ON cm.chat_id = c.id AND cm.user_id = ?1 "                    \
+    "LEFT JOIN chat_prefs p ON p.chat_id = c.id AND p.owner_id = ?1 "                                \
+    "LEFT JOIN drafts d ON d.chat_id = c.id AND d.owner_id = ?1 "
+
+namespace chat_store_rows {
+
+// A stored boolean is true only when it is the integer 1.
+bool flag(const Statement &row, int column);
+
+} // namespace chat_store_rows
