@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server_client.h"
+#include "test_registry.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ServerFault)
+
+class TestServerFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void faultThenNormal_data()
+    {
+        QTest::addColumn<ServerFault>("fault");
+        QTest::addColumn<int>("status");       // asked of the switch
+        QTest::addColumn<int>("seenStatus");   // 0: no answer
+        QTest::addColumn<QByteArray>("seenBody");
+        QTest::addColumn<int>("times"); // requests the client makes for one call
+        QTest::newRow("5xx json") << ServerFault::Status << 503 << 503
+                                  << QByteArray(R"({"error":{"code":"injected","details":{}}})") << 1;
+        QTest::newRow("non-json 502") << ServerFault::NonJson << 0 << 502
+                                      << QByteArray("<html><body>Bad Gateway</body></html>") << 1;
+        QTest::newRow("stalled head") << ServerFault::StallHead << 0 << 0 << QByteArray() << 1;
+        QTest::newRow("stalled body") << ServerFault::StallBody << 0 << 200 << QByteArray() << 1;
+        // Qt sends a request up to three more times after a connection closed without an answer.
+        QTest::newRow("dropped") << ServerFault::Drop << 0 << 0 << QByteArray() << 4;
+    }
+    void faultThenNormal()
+    {
+        QFETCH(ServerFault, fault);
+        QFETCH(int, status);
+        QFETCH(int, seenStatus);
+        QFETCH(QByteArray, seenBody);
+        QFETCH(int, times);
+        TestServer server;
+        const TestAccount alice = server.createAccount(QStringLiteral("alice"));
+        server.failRequests("GET", QStringLiteral("/api/v1/info"), fault, times, status);
+        ServerClient client(server);
+        const ServerReply faulted = client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer(), 300);
+        QCOMPARE(faulted.status, seenStatus);
+        QCOMPARE(server.requests().size(), times);
+        if (fault == ServerFault::StallBody || fault == ServerFault::StallHead)
+            QCOMPARE(faulted.error, QNetworkReply::OperationCanceledError);
+        else if (fault == ServerFault::Drop)
+            QCOMPARE(faulted.error, QNetworkReply::RemoteHostClosedError);
+        else
+            QCOMPARE(faulted.body, seenBody);
+        // Spent after one request; other paths were never affected.
+        const ServerReply next = client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer());
+        QCOMPARE(next.status, 200);
+        QCOMPARE(next.json["max_upload_bytes"].get<int64_t>(), 52428800);
+    }
+
+    void prefixAndCountedRules()
+    {
+        TestServer server;
+        const TestAccount alice = server.createAccount(QStringLiteral("alice"));
+        server.failRequests({}, QStringLiteral("/api/v1/me*"), ServerFault::Status, 2, 500);
+        ServerClient client(server);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/me"), nullptr, alice.bearer()).status, 500);
+        QCOMPARE(client.send("PATCH", QStringLiteral("/api/v1/me"), Json{{"bio", "x"}}, alice.bearer()).status, 500);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer()).status, 200);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/me"), nullptr, alice.bearer()).status, 200);
+        server.failRequests({}, QStringLiteral("/api/v1/info"), ServerFault::Status, -1, 429);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer()).status, 429);
+        server.clearFaults();
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer()).status, 200);
+    }
+
+    void recordsExactlyWhatWasSent()
+    {
+        TestServer server;
+        const TestAccount alice = server.createAccount(QStringLiteral("alice"));
+        const QString chat = server.createSavedChat(alice);
+        QVERIFY(server.requests().isEmpty()); // seeding is not recorded
+        ServerClient client(server);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+        query.addQueryItem(QStringLiteral("before_seq"), QStringLiteral("7"));
+        client.send("GET", QStringLiteral("/api/v1/chats/") + chat + QStringLiteral("/messages"), nullptr,
+                    alice.bearer(), 10000, query);
+        client.send("POST", QStringLiteral("/api/v1/chats/") + chat + QStringLiteral("/receipts"),
+                    Json{{"read_seq", 0}, {"delivered_seq", 0}}, alice.bearer());
+
+        QCOMPARE(server.requests().size(), 2);
+        const RecordedRequest &page = server.requests()[0];
+        QCOMPARE(page.method, QByteArray("GET"));
+        QCOMPARE(page.path, QStringLiteral("/api/v1/chats/") + chat + QStringLiteral("/messages"));
+        QCOMPARE(page.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
+        QCOMPARE(page.query.queryItemValue(QStringLiteral("before_seq")), QStringLiteral("7"));
+        QVERIFY(page.json.is_null());
+        QCOMPARE(page.authorization, alice.bearer());
+        QCOMPARE(page.userId, alice.userId);
+        const RecordedRequest &receipt = server.requests()[1];
+        QCOMPARE(receipt.body, QByteArray(R"({"read_seq":0,"delivered_seq":0})"));
+        QCOMPARE(receipt.contentType, QByteArray("application/json"));
+        QVERIFY(receipt.json == Json({{"read_seq", 0}, {"delivered_seq", 0}}));
+        server.clearRequests();
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void malformedBodiesAreRefused()
+    {
+        TestServer server;
+        const TestAccount alice = server.createAccount(QStringLiteral("alice"));
+        ServerClient client(server);
+        const ServerReply notJson =
+            client.sendRaw("PATCH", QStringLiteral("/api/v1/me"), "{nope", "application/json", alice.bearer());
+        QCOMPARE(notJson.status, 400);
+        QCOMPARE(notJson.errorCode(), QStringLiteral("bad_json"));
+        const ServerReply wrongType = client.send("PATCH", QStringLiteral("/api/v1/me"), Json{{"bio", 5}}, alice.bearer());
+        QCOMPARE(wrongType.status, 400);
+        QCOMPARE(wrongType.errorCode(), QStringLiteral("bad_request"));
+        QCOMPARE(jtext(wrongType.json["error"]["details"]["field"]), QStringLiteral("bio"));
+        const ServerReply unknown = client.send("GET", QStringLiteral("/api/v1/nothing"), nullptr, alice.bearer());
+        QCOMPARE(unknown.status, 404);
+    }
+};
+
+VARNEL_TEST(TestServerFaults)
+#include "test_server_faults.moc"
