@@ -17,6 +17,8 @@
 // A job is given as a factory, because a QCoro task starts running the moment it is created:
 // the queue calls the factory only when every earlier job has finished. It keeps the factory
 // alive until the job's task ends, so a capturing lambda coroutine is safe as a factory here.
+// Name a capturing factory before awaiting: GCC 12 destroys the captures of a lambda written
+// inside a co_await expression twice (`auto job = [id] {...}; co_await queue.run(job);`).
 // Every job, the first one too, starts on a later turn of the event loop, never inside the
 // frame of the code that queued it. The result or exception of a job goes to the caller of
 // run() only; the queue itself never fails and goes on with the next job.

@@ -55,14 +55,15 @@ QCoro::Task<int> runNested(SerialQueue *queue)
 // A caller that queues again as soon as its first job ended, however that job ended.
 QCoro::Task<int> queueAgainWhenDone(SerialQueue *queue, QString how)
 {
+    const auto first = [how]() -> QCoro::Task<int> {
+        if (how == u"factory")
+            throw ArgumentError(QStringLiteral("bad"));
+        if (how == u"fails")
+            return failAfter(u'N');
+        return value(1);
+    };
     try {
-        co_await queue->run([how]() -> QCoro::Task<int> {
-            if (how == u"factory")
-                throw ArgumentError(QStringLiteral("bad"));
-            if (how == u"fails")
-                return failAfter(u'N');
-            return value(1);
-        });
+        co_await queue->run(first);
     } catch (const ArgumentError &) {
     }
     co_return co_await queue->run([] { return value(9); });

@@ -26,12 +26,12 @@ QCoro::Task<QString> operation(int *runs, QChar pause, bool fails, Gate gate, QS
 // Asks for the key again as soon as its first answer came: that must be a fresh run.
 QCoro::Task<QString> askTwice(SingleFlight<QString, QString> *flight, int *runs, Gate gate)
 {
-    const QString first = co_await flight->run(QStringLiteral("k"), [runs, gate] {
-        return operation(runs, u'G', false, gate, QStringLiteral("first"));
-    });
-    const QString second = co_await flight->run(QStringLiteral("k"), [runs, gate] {
-        return operation(runs, u'N', false, gate, QStringLiteral("second"));
-    });
+    // Each factory is named first: GCC 12 destroys the captures of a lambda written inside a
+    // co_await expression twice.
+    const auto firstRun = [runs, gate] { return operation(runs, u'G', false, gate, QStringLiteral("first")); };
+    const auto secondRun = [runs, gate] { return operation(runs, u'N', false, gate, QStringLiteral("second")); };
+    const QString first = co_await flight->run(QStringLiteral("k"), firstRun);
+    const QString second = co_await flight->run(QStringLiteral("k"), secondRun);
     co_return first + u' ' + second;
 }
 
