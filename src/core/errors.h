@@ -55,6 +55,8 @@ VARNEL_CODED_ERROR(StorageException)
 VARNEL_CODED_ERROR(BackupException)
 // A message or file that could not be decrypted; the code names the cause.
 VARNEL_CODED_ERROR(DecryptionException)
+// The operating system's secure store failed (anything but a missing entry).
+VARNEL_CODED_ERROR(SecureStoreException)
 
 #undef VARNEL_CODED_ERROR
 
