@@ -162,6 +162,8 @@ VARNEL_MESSAGE_ERROR(ArgumentError, "Invalid argument")
 VARNEL_MESSAGE_ERROR(FormatError, "FormatException")
 VARNEL_MESSAGE_ERROR(StateError, "Bad state")
 VARNEL_MESSAGE_ERROR(JsonTypeError, "TypeError")
+// A file that could not be opened, read, written or moved.
+VARNEL_MESSAGE_ERROR(FileError, "FileSystemException")
 
 #undef VARNEL_MESSAGE_ERROR
 
