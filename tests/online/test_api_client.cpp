@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
 #include "repo/online/api_client.h"
-#include "task_outcome.h"
+#include "async_test.h"
 #include "test_registry.h"
 
 #include <QTest>
