@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "repo/online/api_client.h"
 
-#include "core/completion.h"
-#include "core/detach.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/shared_task.h"
 #include "repo/online/reply_watch.h"
 
 #include <QFile>
@@ -285,31 +284,7 @@ QCoro::Task<void> ApiClient::_awaitRefresh(QString usedAccess)
     // Sent with a token that a finished refresh already replaced: just send again.
     if (_tokens->access != usedAccess)
         co_return;
-    std::shared_ptr<Completion<void>> run = _refreshing;
-    if (!run) {
-        run = std::make_shared<Completion<void>>();
-        _refreshing = run;
-        detach(_runRefresh(run));
-    }
-    co_await run->ready();
-    run->copy();
-}
-
-QCoro::Task<void> ApiClient::_runRefresh(std::shared_ptr<Completion<void>> run)
-{
-    const std::weak_ptr<bool> alive = _alive;
-    std::exception_ptr failure;
-    try {
-        co_await _doRefresh();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.expired() && _refreshing == run)
-        _refreshing.reset();
-    if (failure)
-        run->setException(failure);
-    else
-        run->setValue();
+    co_await _refresh.run(0, [this]() { return _doRefresh(); });
 }
 
 QCoro::Task<void> ApiClient::_doRefresh()

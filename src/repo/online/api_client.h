@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/shared_task.h"
 #include "repo/online/tokens.h"
 
 #include <QByteArray>
@@ -24,8 +25,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-template<typename T>
-class Completion;
 
 // Every limit of the client; the defaults are the product's, tests scale them down.
 struct ApiTimeouts
@@ -119,7 +118,6 @@ private:
     QCoro::Task<Answer> _exchange(std::shared_ptr<Outgoing> out, Limits limits, UploadProgress progress);
     QCoro::Task<Json> _json(QByteArray method, QString path, bool auth, std::optional<Json> body, Query query);
     QCoro::Task<void> _awaitRefresh(QString usedAccess);
-    QCoro::Task<void> _runRefresh(std::shared_ptr<Completion<void>> run);
     QCoro::Task<void> _doRefresh();
 
     QNetworkRequest _request(const QUrl &url) const;
@@ -132,7 +130,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> _client;
     std::optional<Tokens> _tokens;
     TokenHook _onTokens;
-    std::shared_ptr<Completion<void>> _refreshing;
+    // The one refresh in progress (a single key); every request that met a 401 joins it.
+    SingleFlight<int, void> _refresh;
     std::set<QNetworkReply *> _inFlight;
     bool _closed = false;
     // Checked after every suspension: the owner may destroy the client while a request waits.
