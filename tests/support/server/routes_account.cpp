@@ -269,8 +269,15 @@ HttpResponse putKeys(RouteContext &c)
 HttpResponse keyBundles(RouteContext &c)
 {
     c.state.user(c.params[0]);
+    QStringList ids = c.state.keyedDevicesOf(c.params[0]);
+    const auto stale = c.state.devices.find(c.state.staleListedDevice);
+    if (c.state.staleListedTimes > 0 && stale != c.state.devices.end() && stale->second.userId == c.params[0]
+        && stale->second.hasKeys && !ids.contains(stale->first)) {
+        --c.state.staleListedTimes;
+        ids.append(stale->first);
+    }
     Json list = Json::array();
-    for (const QString &id : c.state.keyedDevicesOf(c.params[0])) {
+    for (const QString &id : ids) {
         ServerDevice &d = c.state.devices.at(id);
         Json bundle{{"device_id", s(d.id)},
                     {"device_number", d.number},

@@ -148,6 +148,12 @@ std::pair<QString, QString> ServerState::refresh(const QString &refreshToken)
     return {pair.accessToken, pair.refreshToken};
 }
 
+void ServerState::adoptTokens(const QString &deviceId, const QString &accessToken, const QString &refreshToken)
+{
+    _access[accessToken] = AccessToken{deviceId, true};
+    _refresh[refreshToken] = deviceId;
+}
+
 ServerSession ServerState::authenticate(const QString &accessToken) const
 {
     const auto it = _access.find(accessToken);

@@ -193,6 +193,7 @@ public:
     ServerSignIn login(const Json &body);
     ServerSignIn addDevice(const QString &userId, const QString &name, const QString &platform);
     std::pair<QString, QString> refresh(const QString &refreshToken); // new access and refresh
+    void adoptTokens(const QString &deviceId, const QString &accessToken, const QString &refreshToken);
     // Throws 401 for unknown, expired or revoked tokens.
     ServerSession authenticate(const QString &accessToken) const;
     void expireAccessTokens();
@@ -237,6 +238,9 @@ public:
     // Test switch: the next n encrypted posts or edits are told this device is extra.
     QString forcedExtraDevice;
     int forcedExtraTimes = 0;
+    // Test switch: the next n key-bundle lists of its user still name this (revoked) device.
+    QString staleListedDevice;
+    int staleListedTimes = 0;
 
 private:
     ServerSignIn issue(const QString &userId, const QString &deviceId);

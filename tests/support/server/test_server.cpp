@@ -347,6 +347,32 @@ TestAccount TestServer::addDevice(const TestAccount &account, const QString &dev
     return out;
 }
 
+TestAccount TestServer::cloneAccount(const TestAccount &account)
+{
+    ServerState &st = _d->state;
+    if (!st.users.count(account.userId)) {
+        ServerUser user;
+        user.id = account.userId;
+        user.username = account.username;
+        user.password = account.password;
+        user.displayName = account.username;
+        st.users[user.id] = std::move(user);
+    }
+    ServerUser &user = st.users.at(account.userId);
+    ServerDevice device;
+    device.id = account.deviceId;
+    device.userId = account.userId;
+    device.name = QStringLiteral("desktop");
+    device.platform = QStringLiteral("windows");
+    device.number = account.deviceNumber;
+    device.lastSeenAt = QDateTime::currentDateTimeUtc();
+    user.deviceIds.append(device.id);
+    user.nextDeviceNumber = std::max(user.nextDeviceNumber, account.deviceNumber + 1);
+    st.devices[device.id] = std::move(device);
+    st.adoptTokens(account.deviceId, account.accessToken, account.refreshToken);
+    return account;
+}
+
 void TestServer::seedKeys(const TestAccount &device, int oneTimePrekeys)
 {
     Json prekeys = Json::array();
@@ -527,6 +553,12 @@ void TestServer::reportExtraDevice(const QString &deviceId, int times)
 {
     _d->state.forcedExtraDevice = deviceId;
     _d->state.forcedExtraTimes = times;
+}
+
+void TestServer::listStaleDevice(const QString &deviceId, int times)
+{
+    _d->state.staleListedDevice = deviceId;
+    _d->state.staleListedTimes = times;
 }
 
 void TestServer::setIdempotentReposts(bool on)

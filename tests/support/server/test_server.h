@@ -101,6 +101,8 @@ public:
                               const QString &displayName = {});
     // Another device of the same user, with its own tokens.
     TestAccount addDevice(const TestAccount &account, const QString &deviceName = QStringLiteral("laptop"));
+    // The same user, device and token pair on this server (for moving an account between servers).
+    TestAccount cloneAccount(const TestAccount &account);
     // Uploads well-formed (random) keys for the device, as PUT "/api/v1/keys" would.
     void seedKeys(const TestAccount &device, int oneTimePrekeys = 3);
     void setCloudPassword(const TestAccount &account, const QString &password, const QString &hint = {});
@@ -145,6 +147,8 @@ public:
     void dropWebSockets();                 // closes every open websocket at once
     // The next `times` encrypted posts and edits are refused as "stale_devices" naming this device.
     void reportExtraDevice(const QString &deviceId, int times = 1);
+    // The next `times` key-bundle lists of the device's user still name it, though it is revoked.
+    void listStaleDevice(const QString &deviceId, int times = 1);
     void setIdempotentReposts(bool on); // off: a repeated message id answers 409 "duplicate_id"
 
 Q_SIGNALS:
