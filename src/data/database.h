@@ -72,7 +72,9 @@ public:
     // A fresh statement, finalised when it is destroyed: for SQL that is built at run time.
     Statement prepare(const QString &sql);
     // A statement from the connection's cache, handed back to it when destroyed (reset,
-    // bindings cleared): for fixed SQL that runs often. The SQL must be one statement.
+    // bindings cleared): for fixed SQL that runs often, such as per-row lookups. The same SQL
+    // may be in use twice at once (a reader inside another's loop): the second gets its own.
+    // The SQL must be one statement.
     Statement cached(const char *sql);
     // Runs a script of one or more statements that take no parameters.
     void exec(const char *script);

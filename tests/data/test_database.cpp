@@ -228,6 +228,12 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(StateError, db->tx([] { }));
         QVERIFY_THROWS_EXCEPTION(StateError, open.next());
         QVERIFY_THROWS_EXCEPTION(StateError, open.bind(QStringLiteral("x")));
+
+        // A statement that outlives the database object itself.
+        auto other = file.open();
+        auto orphan = other->prepare(QStringLiteral("SELECT 1"));
+        other.reset();
+        QVERIFY_THROWS_EXCEPTION(StateError, orphan.next());
     }
 
     void statementBindsAndReads()
