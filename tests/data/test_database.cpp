@@ -4,6 +4,7 @@
 #include "temp_database.h"
 #include "test_registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -120,6 +121,10 @@ private Q_SLOTS:
         // The parent "folder" is a regular file.
         QCOMPARE(storageCode([&] { AppDatabase::open(file.path() + QStringLiteral("/x.db"), TempDatabase::key()); }),
                  QStringLiteral("open_failed"));
+        // The path is a folder.
+        const QString folder = file.path() + QStringLiteral(".d");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(storageCode([&] { AppDatabase::open(folder, TempDatabase::key()); }), QStringLiteral("open_failed"));
     }
 
     void garbageFileIsUnreadable()
