@@ -2,6 +2,7 @@
 #include "server_client.h"
 #include "test_registry.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ServerFault)
@@ -68,6 +69,24 @@ private Q_SLOTS:
             QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer()).status, 429);
         server.clearFaults();
         QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer()).status, 200);
+    }
+
+    void unreachableRefusesThenComesBack()
+    {
+        TestServer server;
+        const TestAccount alice = server.createAccount(QStringLiteral("alice"));
+        ServerClient client(server);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/me"), nullptr, alice.bearer()).status, 200);
+        SocketClient socket(server, alice.bearer());
+        QVERIFY(socket.open());
+        QSignalSpy closed(&socket.socket, &QWebSocket::disconnected);
+        server.setUnreachable(true);
+        QVERIFY(closed.count() > 0 || closed.wait(5000));
+        const ServerReply refused = client.send("GET", QStringLiteral("/api/v1/me"), nullptr, alice.bearer());
+        QCOMPARE(refused.status, 0);
+        QCOMPARE(refused.error, QNetworkReply::ConnectionRefusedError);
+        server.setUnreachable(false);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/me"), nullptr, alice.bearer()).status, 200);
     }
 
     void recordsExactlyWhatWasSent()

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(server.openWebSockets(alice.userId), 1);
         QSignalSpy closed(&socket.socket, &QWebSocket::disconnected);
         server.dropWebSockets();
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.count() > 0 || closed.wait(5000));
         QTRY_COMPARE(server.openWebSockets(alice.userId), 0);
     }
 
@@ -113,6 +113,25 @@ private Q_SLOTS:
         QCOMPARE(atLaptop["event"]["payload"]["envelope"]["ciphertext"].get<std::string>(), "BBBB");
         QCOMPARE(atLaptop["event"]["payload"]["envelope"]["type"].get<int>(), 1);
         QVERIFY(!atDesk["event"]["payload"].contains("body"));
+    }
+
+    void revokedDeviceHearsItThenLosesItsSocket()
+    {
+        TestServer server;
+        const TestAccount desk = server.createAccount(QStringLiteral("alice"));
+        const TestAccount laptop = server.addDevice(desk);
+        SocketClient socket(server, laptop.bearer());
+        QVERIFY(socket.open());
+        socket.send(Json{{"type", "sync"}, {"after", 1000}});
+        QVERIFY(!socket.waitFor(QStringLiteral("synced")).is_null());
+        QSignalSpy closed(&socket.socket, &QWebSocket::disconnected);
+        server.invoke(desk, "DELETE", QStringLiteral("/api/v1/devices/") + laptop.deviceId);
+        const Json revoked = socket.waitFor(QStringLiteral("event"));
+        QCOMPARE(jtext(revoked["event"]["type"]), QStringLiteral("device.revoked"));
+        QCOMPARE(jtext(revoked["event"]["payload"]["device_id"]), laptop.deviceId);
+        QVERIFY(closed.count() > 0 || closed.wait(5000));
+        SocketClient again(server, laptop.bearer());
+        QVERIFY(!again.open());
     }
 
     void typingAndCallsAreRelayed()

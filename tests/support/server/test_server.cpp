@@ -50,8 +50,10 @@ QString randomKey(int size, bool typed)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-void writeAndClose(QSslSocket *socket, const QByteArray &statusLine)
+void writeAndClose(QSslSocket *socket, const QByteArray &statusLine, QObject *owner)
 {
+    // The HTTP connection that read the upgrade goes away; the socket must outlive it.
+    socket->setParent(owner);
     socket->write("HTTP/1.1 " + statusLine + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     socket->disconnectFromHost();
     QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
@@ -71,6 +73,7 @@ struct TestServer::Impl
     std::vector<FaultRule> faults;
     RefreshMode refreshMode = RefreshMode::Normal;
     bool refuseWebSockets = false;
+    quint16 port = 0;
 
     HttpResponse handle(const HttpRequest &request, bool record);
     HttpResponse route(const HttpRequest &request, const std::optional<ServerSession> &session);
@@ -191,11 +194,11 @@ void TestServer::Impl::upgrade(QSslSocket *socket, const HttpRequest &request)
     remember(request, session);
 
     if (request.path != QLatin1String("/api/v1/ws"))
-        return writeAndClose(socket, "404 Not Found");
+        return writeAndClose(socket, "404 Not Found", &server);
     if (refuseWebSockets)
-        return writeAndClose(socket, "503 Service Unavailable");
+        return writeAndClose(socket, "503 Service Unavailable", &server);
     if (!session)
-        return writeAndClose(socket, "401 Unauthorized");
+        return writeAndClose(socket, "401 Unauthorized", &server);
     hub.accept(socket, *session);
 }
 
@@ -234,6 +237,7 @@ TestServer::TestServer(QObject *parent) : QObject(parent), _d(std::make_unique<I
     connect(&_d->server, &QSslServer::pendingConnectionAvailable, this, [this] { _d->onConnection(); });
     if (!_d->server.listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    _d->port = _d->server.serverPort();
 
     _d->state.onEvent = [this](const QString &userId, const ServerEvent &event) { _d->hub.push(userId, event); };
     _d->state.onDeviceRevoked = [this](const QString &deviceId) { _d->hub.closeDevice(deviceId); };
@@ -252,7 +256,7 @@ TestServer::~TestServer()
 
 quint16 TestServer::port() const
 {
-    return _d->server.serverPort();
+    return _d->port;
 }
 
 QString TestServer::baseUrl() const
@@ -537,6 +541,19 @@ void TestServer::failRequests(const QByteArray &method, const QString &path, Ser
 void TestServer::clearFaults()
 {
     _d->faults.clear();
+}
+
+void TestServer::setUnreachable(bool unreachable)
+{
+    if (unreachable) {
+        _d->server.close();
+        _d->hub.dropAll();
+        for (HttpConnection *c : _d->server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+            c->abort();
+        return;
+    }
+    if (!_d->server.isListening() && !_d->server.listen(QHostAddress::LocalHost, _d->port))
+        throw std::runtime_error("test server: cannot listen again on its port");
 }
 
 void TestServer::setRefuseWebSockets(bool refuse)

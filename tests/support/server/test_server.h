@@ -143,6 +143,9 @@ public:
     void failRequests(const QByteArray &method, const QString &path, ServerFault fault, int times = 1,
                       int status = 0);
     void clearFaults();
+    // On: the port refuses connections and every open connection and websocket is closed.
+    // Off: the same port listens again.
+    void setUnreachable(bool unreachable);
     void setRefuseWebSockets(bool refuse); // upgrades answered 503
     void dropWebSockets();                 // closes every open websocket at once
     // The next `times` encrypted posts and edits are refused as "stale_devices" naming this device.
