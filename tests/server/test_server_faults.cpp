@@ -3,6 +3,7 @@
 #include "test_registry.h"
 
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ServerFault)
@@ -119,6 +120,50 @@ private Q_SLOTS:
         QVERIFY(receipt.json == Json({{"read_seq", 0}, {"delivered_seq", 0}}));
         server.clearRequests();
         QVERIFY(server.requests().isEmpty());
+    }
+
+    void rawHttpInput_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answerStart"); // empty: the connection is closed without one
+        const QByteArray body = R"({"username":"zoe","password":"pw","device_name":"d","platform":"windows"})";
+        QTest::newRow("chunked body")
+            << QByteArray("POST /api/v1/auth/register HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                          "Connection: close\r\n\r\n")
+                   + QByteArray::number(10, 16) + "\r\n" + body.left(10) + "\r\n"
+                   + QByteArray::number(body.size() - 10, 16) + ";ext=1\r\n" + body.mid(10) + "\r\n0\r\n\r\n"
+            << QByteArray("HTTP/1.1 200 OK");
+        QTest::newRow("content length") << QByteArray("POST /api/v1/auth/register HTTP/1.1\r\nContent-Length: ")
+                                               + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body
+                                        << QByteArray("HTTP/1.1 200 OK");
+        QTest::newRow("garbage request line") << QByteArray("HELLO\r\n\r\n") << QByteArray();
+        QTest::newRow("negative length") << QByteArray("POST /api/v1/info HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
+                                         << QByteArray();
+        QTest::newRow("bad chunk size") << QByteArray("POST /api/v1/info HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+                                        << QByteArray();
+        QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nX: ") + QByteArray(70000, 'a') << QByteArray();
+    }
+    void rawHttpInput()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answerStart);
+        TestServer server;
+        QSslSocket socket;
+        socket.setSslConfiguration(TestServer::clientSslConfiguration());
+        QByteArray answer;
+        QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+        QSignalSpy closed(&socket, &QSslSocket::disconnected);
+        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(encrypted.wait(5000)); // the server runs on this thread: no blocking waits
+        socket.write(request);
+        QVERIFY(closed.wait(5000));
+        QVERIFY2(answer.startsWith(answerStart), answer.constData());
+        if (answerStart.isEmpty())
+            QVERIFY(answer.isEmpty());
+        // The server lives on.
+        ServerClient client(server);
+        QCOMPARE(client.send("GET", QStringLiteral("/api/v1/info")).status, 401);
     }
 
     void malformedBodiesAreRefused()

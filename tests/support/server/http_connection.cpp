@@ -110,6 +110,7 @@ bool HttpConnection::readHead()
     }
 
     _socket->read(end + 4);
+    _closeAfterAnswer = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
     _request = std::move(request);
     _keepLimit = _limit ? _limit(_request) : std::numeric_limits<qint64>::max();
     if (_request.header("Transfer-Encoding").toLower().contains("chunked")) {
@@ -233,4 +234,6 @@ void HttpConnection::write(const HttpResponse &response)
         return;
     }
     _socket->write(response.body);
+    if (_closeAfterAnswer)
+        _socket->disconnectFromHost();
 }

@@ -49,5 +49,6 @@ private:
     HttpRequest _request;
     qint64 _remaining = 0; // body bytes still to read (Content-Length), or of the current chunk
     qint64 _keepLimit = 0;
+    bool _closeAfterAnswer = false;
     enum class Chunk { Size, Data, DataEnd, Trailer } _chunk = Chunk::Size;
 };

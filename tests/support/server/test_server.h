@@ -10,6 +10,9 @@
 //   auto alice = server.createAccount("alice");         // user, device and tokens
 //   r.setRawHeader("Authorization", "Bearer " + alice.accessToken.toUtf8());
 //
+// The server runs on the thread that made it: wait with the event loop (QSignalSpy::wait,
+// QTRY_*, QCoro::waitFor), never with a blocking waitFor...() of a socket.
+//
 // Seeding goes through the same code as the HTTP routes (so it emits the same events) but is
 // not recorded. Faults are switches; each rule names a method and a path ("*" at the end
 // matches a prefix) and a number of requests it applies to.
