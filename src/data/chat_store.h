@@ -69,7 +69,9 @@ public:
     void upsertUser(const UserProfile &user, bool isLocalProfile = false);
     QList<UserProfile> localProfiles(); // oldest first
     std::optional<QString> avatarRemote(const QString &userId);
-    void setRemoteAvatar(const QString &userId, const QString &remoteAvatarId, const QString &localPath);
+    // None for both clears the avatar.
+    void setRemoteAvatar(const QString &userId, const std::optional<QString> &remoteAvatarId,
+                         const std::optional<QString> &localPath);
     void setAvatar(const QString &userId, const std::optional<QString> &localPath);
     // Users with a row who share a chat with the viewer, by display name (ASCII case folded).
     QList<UserProfile> contacts(const QString &viewer);

@@ -44,7 +44,8 @@ std::optional<QString> ChatStore::avatarRemote(const QString &userId)
     return row.optText(0);
 }
 
-void ChatStore::setRemoteAvatar(const QString &userId, const QString &remoteAvatarId, const QString &localPath)
+void ChatStore::setRemoteAvatar(const QString &userId, const std::optional<QString> &remoteAvatarId,
+                                const std::optional<QString> &localPath)
 {
     _db.cached("UPDATE users SET avatar_remote = ?, avatar_path = ? WHERE id = ?")
         .bind(remoteAvatarId, localPath, userId)

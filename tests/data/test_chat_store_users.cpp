@@ -52,6 +52,9 @@ private Q_SLOTS:
         f.store.setRemoteAvatar(QStringLiteral("u"), QStringLiteral("r1"), QStringLiteral("/r1.jpg"));
         QCOMPARE(f.store.avatarRemote(QStringLiteral("u")), std::optional<QString>(QStringLiteral("r1")));
         QCOMPARE(f.store.getUser(QStringLiteral("u"))->avatarPath, std::optional<QString>(QStringLiteral("/r1.jpg")));
+        f.store.setRemoteAvatar(QStringLiteral("u"), std::nullopt, std::nullopt);
+        QCOMPARE(f.store.avatarRemote(QStringLiteral("u")), std::nullopt);
+        QCOMPARE(f.store.getUser(QStringLiteral("u"))->avatarPath, std::nullopt);
     }
 
     void contactsShareAChatAndSortWithoutCase()
