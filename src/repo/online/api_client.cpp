@@ -111,8 +111,14 @@ QCoro::Task<ApiClient::Answer> ApiClient::_exchange(std::shared_ptr<Outgoing> ou
     QObject context;
     if (progress) {
         const qint64 total = out->request.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        // Qt ends an upload with a (0, 0) report; the hook sees only the running count.
         QObject::connect(reply, &QNetworkReply::uploadProgress, &context,
-                         [&progress, total](qint64 sent, qint64) { progress(sent, total); });
+                         [&progress, total, reported = qint64(0)](qint64 sent, qint64) mutable {
+                             if (sent <= reported)
+                                 return;
+                             reported = sent;
+                             progress(sent, total);
+                         });
     }
     co_await reply;
     if (alive.expired())

@@ -2,8 +2,7 @@
 #include "repo/online/realtime.h"
 
 #include "core/detach.h"
-#include "core/errors.h"
-#include "core/time.h"
+#include "repo/online/realtime_frame.h"
 
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -255,44 +254,24 @@ void Realtime::_onPingDue()
 
 void Realtime::_onFrame(const QString &text)
 {
-    Json frame;
-    try {
-        frame = json::parse(text.toUtf8());
-    } catch (...) {
+    // A frame that cannot be read is dropped; the socket stays open.
+    std::optional<realtime_frame::Incoming> frame = realtime_frame::parse(text);
+    if (!frame)
         return;
-    }
-    if (!frame.is_object())
-        return;
-    // A frame with a missing or mistyped key is dropped; the socket stays open.
-    try {
-        const std::optional<QString> type = json::optString(frame, "type");
-        if (!type)
-            return;
-        if (*type == QLatin1String("event")) {
-            Json event = json::reqObject(frame, "event");
-            detach(_chain->run([this, event]() { return _handleEvent(event); }));
-        } else if (*type == QLatin1String("synced")) {
-            const uint64_t generation = _generation;
-            detach(_chain->run([this, generation]() { return _handleSynced(generation); }));
-        } else if (*type == QLatin1String("typing")) {
-            const QString chatId = json::reqString(frame, "chat_id");
-            const QString userId = json::reqString(frame, "user_id");
-            if (_callbacks.onTyping)
-                _callbacks.onTyping(chatId, userId);
-        } else if (*type == QLatin1String("call")) {
-            if (_callbacks.onCall)
-                _callbacks.onCall(frame);
-        } else if (*type == QLatin1String("presence")) {
-            const QString userId = json::reqString(frame, "user_id");
-            const bool online = json::isExactlyTrue(frame, "online");
-            std::optional<QDateTime> lastSeen;
-            const Json &seen = json::member(frame, "last_seen");
-            if (seen.is_string())
-                lastSeen = timeutil::parseIso(json::toQString(seen));
-            if (_callbacks.onPresence)
-                _callbacks.onPresence(userId, online, lastSeen);
-        }
-    } catch (const JsonTypeError &) {
+    if (auto *event = std::get_if<realtime_frame::Event>(&*frame)) {
+        detach(_chain->run([this, event = std::move(event->event)]() { return _handleEvent(event); }));
+    } else if (std::holds_alternative<realtime_frame::Synced>(*frame)) {
+        const uint64_t generation = _generation;
+        detach(_chain->run([this, generation]() { return _handleSynced(generation); }));
+    } else if (const auto *typing = std::get_if<realtime_frame::Typing>(&*frame)) {
+        if (_callbacks.onTyping)
+            _callbacks.onTyping(typing->chatId, typing->userId);
+    } else if (const auto *presence = std::get_if<realtime_frame::Presence>(&*frame)) {
+        if (_callbacks.onPresence)
+            _callbacks.onPresence(presence->userId, presence->online, presence->lastSeen);
+    } else if (const auto *call = std::get_if<realtime_frame::Call>(&*frame)) {
+        if (_callbacks.onCall)
+            _callbacks.onCall(call->frame);
     }
 }
 
@@ -344,10 +323,7 @@ bool Realtime::sendCall(const Json &frame)
 {
     if (!_channel || !frame.is_object())
         return false;
-    Json copy = frame;
-    // An existing "type" keeps its place; otherwise it goes last.
-    copy["type"] = "call";
-    _send(copy);
+    _send(realtime_frame::outgoingCall(frame));
     return true;
 }
 
