@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "local_fixture.h"
 
+#include "core/event_subscription.h"
 #include "repo/event_stream.h"
 #include "temp_database.h"
 
@@ -47,8 +48,8 @@ void LocalFixture::open()
     auto db = AppDatabase::open(LocalWorkspace::databasePath(_dir.path()), TempDatabase::key());
     _workspace = std::make_unique<LocalWorkspace>(std::move(db), LocalWorkspace::filesPath(_dir.path()), _clock);
     _listener = std::make_unique<QObject>();
-    QObject::connect(_workspace->events(), &EventStream::event, _listener.get(),
-                     [this](const RepoEvent &event) { _seen << describe(event); }, Qt::QueuedConnection);
+    subscribe(_workspace->events(), &EventStream::event, _listener.get(),
+              [this](const RepoEvent &event) { _seen << describe(event); });
 }
 
 LocalDemoRepository &LocalFixture::as(const UserProfile &profile)

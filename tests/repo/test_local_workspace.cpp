@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/event_subscription.h"
 #include "core/text.h"
 #include "local_fixture.h"
 #include "repo/event_stream.h"
@@ -148,12 +149,12 @@ private Q_SLOTS:
         QStringList late;
         QObject earlyContext;
         QObject lateContext;
-        connect(f.ws().events(), &EventStream::event, &earlyContext,
-                [&early](const RepoEvent &e) { early << describe(e); }, Qt::QueuedConnection);
+        subscribe(f.ws().events(), &EventStream::event, &earlyContext,
+                  [&early](const RepoEvent &e) { early << describe(e); });
         f.ws().emit(MessagesChanged{u"c1"_s});
         f.ws().emit(ChatsChanged{});
-        connect(f.ws().events(), &EventStream::event, &lateContext,
-                [&late](const RepoEvent &e) { late << describe(e); }, Qt::QueuedConnection);
+        subscribe(f.ws().events(), &EventStream::event, &lateContext,
+                  [&late](const RepoEvent &e) { late << describe(e); });
         QVERIFY(early.isEmpty());
         QCOMPARE(f.events(), (QStringList{u"MessagesChanged(c1)"_s, u"ChatsChanged"_s}));
         QCOMPARE(early, (QStringList{u"MessagesChanged(c1)"_s, u"ChatsChanged"_s}));
