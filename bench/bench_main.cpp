@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// Shared by every benchmark binary: "--size=tiny|full" picks the scale, the rest goes to the
+// benchmark library. A Qt application exists for the code that posts to workers.
+int main(int argc, char **argv)
+{
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            if (!bench::selectScale(argv[i] + 7)) {
+                std::fprintf(stderr, "unknown size %s (tiny or full)\n", argv[i] + 7);
+                return 2;
+            }
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    QCoreApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

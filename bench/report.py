@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Prints one table from the benchmark binaries' JSON files: each figure with its budget and
+each ratio with its baseline from the same run (medians when repetitions were run)."""
+import json
+import sys
+
+MS = 1e-3
+
+# (label, benchmark, budget text, check) for single figures, in seconds or bytes per second.
+FIGURES = [
+    ("ChatStore::listChats, 2,000 chats", "store/listChats", "<= 16 ms", lambda t: t <= 16 * MS),
+    ("listMessages newest 50 of 200,000", "store/listMessages/newest", "<= 1 ms", lambda t: t <= 1 * MS),
+    ("listMessages one page back", "store/listMessages/pageBack", "<= 1 ms", lambda t: t <= 1 * MS),
+    ("searchMessages over 1M", "store/searchMessages", "<= 300 ms", lambda t: t <= 300 * MS),
+    ("E2ee::encrypt x 50 devices + payload", "e2ee/encryptFor50", "<= 10 ms", lambda t: t <= 10 * MS),
+    ("E2ee::decrypt of 1,000 type-2 envelopes", "e2ee/decrypt1000", "-", None),
+    ("AppDatabase::open of the 1M database", "open/AppDatabase::open", "<= 50 ms", lambda t: t <= 50 * MS),
+]
+# (label, measured, baseline, budget text, check on measured/baseline time ratio)
+RATIOS = [
+    ("searchMessages / bare count(*) LIKE", "store/searchMessages", "store/searchMessages/baseline",
+     "<= 1.3", lambda r: r <= 1.3),
+    ("FileCipher encrypt speed / bare EVP", "fileCipher/encrypt", "fileCipher/baseline",
+     ">= 0.70", lambda r: 1 / r >= 0.7),
+    ("FileCipher decrypt speed / bare EVP", "fileCipher/decrypt", "fileCipher/baseline",
+     ">= 0.70", lambda r: 1 / r >= 0.7),
+    ("Backup create+restore / gzip-6 + AES-GCM", "backup/createRestore", "backup/baseline",
+     "<= 1.5", lambda r: r <= 1.5),
+]
+UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load(paths):
+    runs = {}
+    for path in paths:
+        with open(path) as f:
+            for b in json.load(f).get("benchmarks", []):
+                name = b.get("run_name", b["name"]).removesuffix("/real_time")
+                if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                    continue
+                # A median replaces single repetitions; otherwise the first run stands.
+                if b.get("run_type") == "aggregate" or name not in runs:
+                    runs[name] = b
+    return runs
+
+
+def seconds(b):
+    return b["real_time"] * UNITS[b.get("time_unit", "ns")]
+
+
+def show(t):
+    return f"{t * 1e3:.3f} ms" if t < 1 else f"{t:.2f} s"
+
+
+def main():
+    runs = load(sys.argv[1:])
+    rows = [("path", "measured", "budget", "met")]
+    for label, name, budget, check in FIGURES:
+        if name not in runs:
+            rows.append((label, "not run", budget, "-"))
+            continue
+        t = seconds(runs[name])
+        text = show(t)
+        if name == "e2ee/decrypt1000":
+            text += f" ({1000 / t:,.0f} msg/s)"
+        rows.append((label, text, budget, "-" if check is None else ("yes" if check(t) else "NO")))
+    for label, name, base, budget, check in RATIOS:
+        if name not in runs or base not in runs:
+            rows.append((label, "not run", budget, "-"))
+            continue
+        t, b = seconds(runs[name]), seconds(runs[base])
+        shown = b / t if "speed" in label else t / b
+        rows.append((label, f"{shown:.2f} ({show(t)} vs {show(b)})", budget, "yes" if check(t / b) else "NO"))
+    for name in ("fileCipher/encrypt", "fileCipher/decrypt"):
+        if name in runs and "peak_extra_MiB" in runs[name]:
+            extra = runs[name]["peak_extra_MiB"]
+            rows.append((f"{name} peak memory above baseline", f"{extra:.1f} MiB", "<= 32 MiB",
+                         "yes" if extra <= 32 else "NO"))
+    widths = [max(len(r[i]) for r in rows) for i in range(4)]
+    for i, r in enumerate(rows):
+        print("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |")
+        if i == 0:
+            print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+
+
+if __name__ == "__main__":
+    main()
