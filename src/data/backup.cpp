@@ -1,0 +1,358 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/backup.h"
+
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/gzip.h"
+#include "core/json.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/time.h"
+#include "core/worker.h"
+#include "data/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Backup order; deletion runs backwards so that no row outlives what it references.
+constexpr const char *tables[] = {"meta",     "users",    "chats",       "chat_members",
+                                  "chat_prefs", "messages", "attachments", "reactions"};
+
+const QByteArray magic = QByteArrayLiteral("VRBK1");
+constexpr qsizetype saltSize = 16;
+constexpr qsizetype nonceSize = 12;
+constexpr qsizetype tagSize = 16;
+constexpr qsizetype headerSize = 5 + saltSize + nonceSize;
+constexpr qsizetype minimumSize = headerSize + tagSize;
+constexpr int passwordMinimum = 8;
+
+BackupException formatError()
+{
+    return BackupException(QStringLiteral("error_backup_format"));
+}
+
+Json cellToJson(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return json::fromQString(value.toString());
+    case QMetaType::QByteArray: {
+        Json blob = Json::object();
+        blob["$b64"] = json::fromQString(text::toBase64(value.toByteArray()));
+        return blob;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+Json readTable(AppDatabase &db, const char *table)
+{
+    Json rows = Json::array();
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    while (st.next()) {
+        Json row = Json::object();
+        for (int i = 0; i < st.columnCount(); ++i)
+            row[st.columnName(i).toStdString()] = cellToJson(st.value(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("cannot open ") + path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("cannot read ") + path);
+    return bytes;
+}
+
+QByteArray seal(Json document, QString password)
+{
+    const QByteArray plain = gzip::compress(json::dump(document), 6);
+    document = nullptr; // the text is all that is needed from here on
+    const QByteArray salt = crypto::randomBytes(saltSize);
+    const QByteArray key = Backup::_key(password, salt);
+    const QByteArray nonce = crypto::randomBytes(nonceSize);
+    const crypto::Sealed sealed = crypto::aes256GcmEncrypt(key, nonce, plain);
+    return magic + salt + nonce + sealed.ciphertext + sealed.tag;
+}
+
+Json unseal(QByteArray bytes, QString password)
+{
+    const QByteArray salt = bytes.mid(5, saltSize);
+    const QByteArray nonce = bytes.mid(5 + saltSize, nonceSize);
+    const QByteArray tag = bytes.right(tagSize);
+    const QByteArray ciphertext = bytes.mid(headerSize, bytes.size() - minimumSize);
+    bytes.clear();
+    const std::optional<QByteArray> plain =
+        crypto::aes256GcmDecrypt(Backup::_key(password, salt), nonce, ciphertext, tag);
+    if (!plain)
+        throw BackupException(QStringLiteral("error_backup_password_wrong"));
+    const std::optional<QByteArray> raw = gzip::decompress(*plain);
+    if (!raw || !text::fromUtf8Strict(*raw))
+        throw formatError();
+    Json document;
+    try {
+        document = json::parse(*raw);
+    } catch (const FormatError &) {
+        throw formatError();
+    }
+    if (!document.is_object())
+        throw formatError();
+    return document;
+}
+
+void bindValue(Statement &st, int position, const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        st.bindAt(position, nullptr);
+        return;
+    case Json::value_t::boolean:
+        st.bindAt(position, value.get<bool>());
+        return;
+    case Json::value_t::number_integer:
+        st.bindAt(position, value.get<int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        if (value.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
+            throw formatError();
+        st.bindAt(position, value.get<int64_t>());
+        return;
+    case Json::value_t::number_float:
+        st.bindAt(position, value.get<double>());
+        return;
+    case Json::value_t::string:
+        st.bindAt(position, json::toQString(value));
+        return;
+    case Json::value_t::object:
+        if (value.contains("$b64") && value["$b64"].is_string()) {
+            const std::optional<QByteArray> blob = text::fromBase64Strict(json::toQString(value["$b64"]));
+            if (!blob)
+                throw formatError();
+            st.bindAt(position, *blob);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    throw formatError();
+}
+
+void insertRow(AppDatabase &db, const char *table, const Json &row)
+{
+    QStringList columns;
+    QStringList marks;
+    for (const auto &item : row.items()) {
+        const QString column = QString::fromStdString(item.key());
+        // Keys become SQL: only plain lower-case column names pass.
+        if (!text::matchesWhole(QStringLiteral("[a-z_][a-z0-9_]*"), column))
+            throw formatError();
+        columns << u'"' + column + u'"';
+        marks << QStringLiteral("?");
+    }
+    Statement st = db.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                  .arg(QLatin1String(table), columns.join(u','), marks.join(u',')));
+    int position = 0;
+    for (const auto &item : row.items())
+        bindValue(st, ++position, item.value());
+    st.run();
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Attachment files of a restore, written aside first and moved into filesDir on commit.
+class StagedFiles
+{
+public:
+    explicit StagedFiles(QString filesDir) : _filesDir(std::move(filesDir)) { }
+
+    // Stages the file and returns the path it will have inside filesDir.
+    QString add(const QString &id, const QString &name, const QByteArray &bytes)
+    {
+        if (!paths::isSafeId(id))
+            throw formatError();
+        const QString relative = id + u'/' + paths::sanitizeFileName(name);
+        const QString target = QDir(_filesDir).filePath(relative);
+        if (!paths::staysInside(_filesDir, target))
+            throw formatError();
+        const QString staged = QDir(stagingDir()).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(staged).absolutePath()))
+            throw FileError(QStringLiteral("cannot create ") + QFileInfo(staged).absolutePath());
+        QFile file(staged);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+            || !file.flush())
+            throw FileError(QStringLiteral("cannot write ") + staged);
+        _moves.push_back({staged, target});
+        return target;
+    }
+
+    // After the commit: every staged file takes its place, replacing a file of that name.
+    void moveIntoPlace()
+    {
+        for (const auto &[staged, target] : _moves) {
+            if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+                throw FileError(QStringLiteral("cannot create ") + QFileInfo(target).absolutePath());
+            std::error_code error;
+            std::filesystem::rename(fsPath(staged), fsPath(target), error);
+            if (error)
+                throw FileError(QStringLiteral("cannot move to ") + target);
+        }
+        _moves.clear();
+    }
+
+private:
+    QString stagingDir()
+    {
+        if (!_staging) {
+            // Beside filesDir, on the same file system, so that the final moves are renames.
+            if (!QDir().mkpath(_filesDir))
+                throw FileError(QStringLiteral("cannot create ") + _filesDir);
+            const QString parent = QFileInfo(QDir(_filesDir).absolutePath()).absolutePath();
+            _staging = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/vr_restore_XXXXXX"));
+            if (!_staging->isValid())
+                throw FileError(QStringLiteral("cannot create a staging folder in ") + parent);
+        }
+        return _staging->path();
+    }
+
+    struct Move
+    {
+        QString staged;
+        QString target;
+    };
+    QString _filesDir;
+    std::unique_ptr<QTemporaryDir> _staging; // removed with everything left in it
+    std::vector<Move> _moves;
+};
+
+bool isInsideFolder(const QString &folder, const QString &path)
+{
+    return QDir::cleanPath(path) != QDir::cleanPath(folder) && paths::staysInside(folder, path);
+}
+
+} // namespace
+
+QByteArray Backup::_key(const QString &password, const QByteArray &salt)
+{
+    return crypto::pbkdf2Sha256(password.toUtf8(), salt, 200000, 32);
+}
+
+QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
+{
+    if (password.size() < passwordMinimum)
+        throw BackupException(QStringLiteral("error_backup_password"));
+    Json document = Json::object();
+    document["version"] = db.schemaVersion();
+    document["created_at"] = json::fromQString(timeutil::toIsoUtc(QDateTime::currentDateTimeUtc()));
+    Json tableRows = Json::object();
+    for (const char *table : tables)
+        tableRows[table] = readTable(db, table);
+
+    Json files = Json::object();
+    for (const Json &row : tableRows["attachments"]) {
+        const Json &localPath = json::member(row, "local_path");
+        const Json &id = json::member(row, "id");
+        if (!localPath.is_string() || !id.is_string())
+            continue;
+        const QString path = json::toQString(localPath);
+        if (!QFileInfo(path).isFile())
+            continue;
+        files[id.get<std::string>()] = json::fromQString(text::toBase64(readWholeFile(path)));
+    }
+    document["tables"] = std::move(tableRows);
+    document["files"] = std::move(files);
+
+    co_return co_await worker::run(&seal, std::move(document), password);
+}
+
+QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir)
+{
+    if (bytes.size() < minimumSize || !bytes.startsWith(magic))
+        throw formatError();
+    const Json document = co_await worker::run(&unseal, std::move(bytes), password);
+
+    if (json::reqInt(document, "version") > db.schemaVersion())
+        throw BackupException(QStringLiteral("error_backup_newer"));
+    const Json &tableRows = json::reqObject(document, "tables");
+    const Json &files = json::reqObject(document, "files");
+    for (const auto &item : files.items()) {
+        if (!item.value().is_string())
+            throw JsonTypeError(QStringLiteral("files.") + QString::fromStdString(item.key()));
+    }
+    auto rowsOf = [&tableRows](const char *table) -> const Json & {
+        static const Json none = Json::array();
+        return tableRows.contains(table) ? json::reqArray(tableRows, table) : none;
+    };
+    for (const char *table : tables) {
+        for (const Json &row : rowsOf(table)) {
+            if (!row.is_object())
+                throw formatError();
+        }
+    }
+
+    StagedFiles staged(filesDir);
+    QHash<QString, QString> writtenPaths;
+    for (const Json &row : rowsOf("attachments")) {
+        const Json &id = json::member(row, "id");
+        if (!id.is_string() || !files.contains(id.get<std::string>()))
+            continue;
+        const Json &name = json::member(row, "name");
+        const std::optional<QByteArray> content =
+            text::fromBase64Strict(json::toQString(files[id.get<std::string>()]));
+        if (!content)
+            throw formatError();
+        const QString key = json::toQString(id);
+        writtenPaths.insert(key, staged.add(key, name.is_string() ? json::toQString(name) : QString(), *content));
+    }
+
+    const QString avatarsDir = QDir(filesDir).filePath(QStringLiteral("avatars"));
+    db.tx([&] {
+        for (auto table = std::rbegin(tables); table != std::rend(tables); ++table)
+            db.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*table))).run();
+        for (const char *table : tables) {
+            const bool isAttachments = qstrcmp(table, "attachments") == 0;
+            const bool isUsers = qstrcmp(table, "users") == 0;
+            for (const Json &original : rowsOf(table)) {
+                Json row = original;
+                if (isAttachments) {
+                    const Json &id = json::member(row, "id");
+                    const auto written = id.is_string() ? writtenPaths.constFind(json::toQString(id))
+                                                        : writtenPaths.constEnd();
+                    row["local_path"] = written == writtenPaths.constEnd() ? Json(nullptr)
+                                                                           : json::fromQString(*written);
+                }
+                // An avatar path from a file may point anywhere; only our own avatars folder is kept.
+                if (isUsers && row.contains("avatar_path")) {
+                    const Json &avatar = row["avatar_path"];
+                    if (!avatar.is_string() || !isInsideFolder(avatarsDir, json::toQString(avatar)))
+                        row["avatar_path"] = nullptr;
+                }
+                insertRow(db, table, row);
+            }
+        }
+    });
+    staged.moveIntoPlace();
+}

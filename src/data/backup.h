@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+class AppDatabase;
+
+// The password-protected backup file of the local mode: "VRBK1", a PBKDF2 salt, an AES-GCM
+// nonce, then AES-256-GCM over a gzip stream of one JSON document holding the eight chat
+// tables and the attachment files. Failures the user can act on are BackupException codes.
+//
+// Key derivation, cipher, compression and JSON text run on a worker: with 200000 rounds and
+// every attachment in one document they would stall the window. The database and the files
+// are touched only on the calling thread.
+class Backup
+{
+public:
+    static QCoro::Task<QByteArray> create(AppDatabase &db, QString password);
+    // Replaces the eight tables and writes the files into filesDir/<id>/<name>. The files are
+    // staged and moved into place only after the database has committed, so a failed restore
+    // changes neither the rows nor the files.
+    static QCoro::Task<void> restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir);
+
+    // PBKDF2-HMAC-SHA256 over the UTF-8 password, 200000 rounds, 32 bytes.
+    static QByteArray _key(const QString &password, const QByteArray &salt);
+};
