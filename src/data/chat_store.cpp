@@ -95,12 +95,23 @@ Chat ChatStore::_chat(const Statement &row, const QString &viewer)
         throw FormatError(QStringLiteral("unknown chat type"));
     QList<ChatMember> members = _members(chatId);
 
+    // The newest unsequenced message, else the highest sequenced one; asked apart so that each
+    // query walks the (chat_id, seq) index rather than sorting the chat.
     std::optional<Message> last;
-    Statement lastRow = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.chat_id = ?1 AND "
-                                   VARNEL_VISIBLE_TO("?2") " ORDER BY (m.seq = 0) DESC, m.seq DESC, m.created_at DESC LIMIT 1");
-    lastRow.bind(chatId, viewer);
-    if (lastRow.next())
-        last = _message(lastRow, viewer, members);
+    Statement pending = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m INDEXED BY messages_chat_seq WHERE m.chat_id = ?1 AND "
+                                   "m.seq = 0 AND " VARNEL_VISIBLE_TO("?2") " ORDER BY m.created_at DESC LIMIT 1");
+    pending.bind(chatId, viewer);
+    if (pending.next()) {
+        last = _message(pending, viewer, members);
+        pending.reset();
+    } else {
+        Statement sequenced = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.chat_id = ?1 "
+                                         "AND m.seq <> 0 AND " VARNEL_VISIBLE_TO("?2")
+                                         " ORDER BY m.seq DESC, m.created_at DESC LIMIT 1");
+        sequenced.bind(chatId, viewer);
+        if (sequenced.next())
+            last = _message(sequenced, viewer, members);
+    }
 
     return Chat{
         .id = chatId,

@@ -14,6 +14,8 @@ namespace {
 
 // One more than the paging key of an unsequenced message.
 constexpr int64_t kNoUpperBound = 9007199254740992LL;
+// The paging key of an unsequenced message.
+constexpr int64_t kUnsequencedKey = kNoUpperBound - 1;
 constexpr int kSharedLimit = 300;
 
 // The query taken literally inside a LIKE pattern with "\" as its escape character.
@@ -56,11 +58,23 @@ QList<Message> ChatStore::listMessages(const QString &chatId, const QString &vie
                                        int limit)
 {
     const QList<ChatMember> members = _members(chatId);
-    Statement rows = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.chat_id = ?1 AND "
-                                VARNEL_VISIBLE_TO("?2") " AND " VARNEL_PAGING_KEY " < ?3 "
-                                "ORDER BY " VARNEL_PAGING_KEY " DESC, m.created_at DESC LIMIT ?4");
-    rows.bind(chatId, viewer, beforeSeq.value_or(kNoUpperBound), limit);
-    QList<Message> page = _messages(rows, viewer, members);
+    // Unsequenced messages first, then the sequenced ones: two queries, so that each walks the
+    // (chat_id, seq) index instead of sorting the whole chat by a computed key.
+    const int64_t upper = beforeSeq.value_or(kNoUpperBound);
+    QList<Message> page;
+    if (upper > kUnsequencedKey) {
+        Statement rows = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m INDEXED BY messages_chat_seq WHERE m.chat_id = ?1 AND "
+                                    "m.seq = 0 AND " VARNEL_VISIBLE_TO("?2") " ORDER BY m.created_at DESC LIMIT ?3");
+        rows.bind(chatId, viewer, limit);
+        page = _messages(rows, viewer, members);
+    }
+    if (page.size() < limit) {
+        Statement rows = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.chat_id = ?1 AND "
+                                    "m.seq <> 0 AND m.seq < ?3 AND " VARNEL_VISIBLE_TO("?2")
+                                    " ORDER BY m.seq DESC, m.created_at DESC LIMIT ?4");
+        rows.bind(chatId, viewer, upper, limit - page.size());
+        page.append(_messages(rows, viewer, members));
+    }
     std::reverse(page.begin(), page.end());
     return page;
 }

@@ -18,9 +18,6 @@ class Statement;
 #define VARNEL_VISIBLE_TO(viewer) \
     "m.deleted = 0 AND NOT EXISTS (SELECT 1 FROM hidden_messages h WHERE h.viewer = " viewer " AND h.message_id = m.id)"
 
-// The paging key: unsequenced messages sort as the newest.
-#define VARNEL_PAGING_KEY "(CASE WHEN m.seq = 0 THEN 9007199254740991 ELSE m.seq END)"
-
 // A viewer's chats (?1 is the viewer), read by _chat by index, in this order.
 #define VARNEL_CHAT_SELECT                                                                            \
     "SELECT c.id, c.type, c.title, c.e2ee, COALESCE(p.pinned, 0), COALESCE(p.archived, 0), "         \
