@@ -14,6 +14,7 @@ FIGURES = [
     ("listMessages one page back", "store/listMessages/pageBack", "<= 1 ms", lambda t: t <= 1 * MS),
     ("searchMessages over 1M", "store/searchMessages", "<= 300 ms", lambda t: t <= 300 * MS),
     ("E2ee::encrypt x 50 devices + payload", "e2ee/encryptFor50", "<= 10 ms", lambda t: t <= 10 * MS),
+    ("  same, each encrypt committing alone", "e2ee/encryptFor50/autocommit", "-", None),
     ("E2ee::decrypt of 1,000 type-2 envelopes", "e2ee/decrypt1000", "-", None),
     ("AppDatabase::open of the 1M database", "open/AppDatabase::open", "<= 50 ms", lambda t: t <= 50 * MS),
 ]
