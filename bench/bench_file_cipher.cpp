@@ -90,25 +90,32 @@ void decryptFile(benchmark::State &state)
 }
 BENCHMARK(decryptFile)->Name("fileCipher/decrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The cipher alone: the same bytes sealed in one call each, already in memory.
+// The cipher alone over the same bytes already in memory, in the same 1 MiB pieces, each sealed
+// with its own nonce and tag: what is left of the file path is reading, writing and framing.
 void bareCipher(benchmark::State &state)
 {
     QFile in(files().source);
     in.open(QIODevice::ReadOnly);
     const QByteArray plain = in.readAll();
-    QByteArray out(plain.size(), Qt::Uninitialized);
+    // Filled once so that first-touch page faults are not counted as cipher time.
+    QByteArray out(plain.size(), '\0');
     const unsigned char key[32] = {1};
-    const unsigned char nonce[12] = {2};
+    unsigned char nonce[12] = {2};
     unsigned char tag[16];
     std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX *)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const auto *from = reinterpret_cast<const unsigned char *>(plain.constData());
+    auto *to = reinterpret_cast<unsigned char *>(out.data());
     for (auto _ : state) {
-        int length = 0;
-        EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key, nonce);
-        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &length,
-                          reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
-        EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + length, &length);
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag);
-        benchmark::DoNotOptimize(tag);
+        for (qint64 at = 0; at < plain.size(); at += FileCipher::chunkSize) {
+            const int piece = int(std::min<qint64>(FileCipher::chunkSize, plain.size() - at));
+            int length = 0;
+            nonce[11] = static_cast<unsigned char>(at / FileCipher::chunkSize);
+            EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key, nonce);
+            EVP_EncryptUpdate(ctx.get(), to + at, &length, from + at, piece);
+            EVP_EncryptFinal_ex(ctx.get(), to + at + length, &length);
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag);
+            benchmark::DoNotOptimize(tag);
+        }
     }
     state.SetBytesProcessed(state.iterations() * plain.size());
 }
