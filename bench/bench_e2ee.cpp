@@ -110,6 +110,12 @@ void encryptForAllUnbatched(benchmark::State &state)
 }
 BENCHMARK(encryptForAllUnbatched)->Name("e2ee/encryptFor50/autocommit")->Unit(benchmark::kMillisecond);
 
+void openAll(Account &a, const std::vector<std::pair<Device *, SealedEnvelope>> &incoming)
+{
+    for (const auto &[from, sealed] : incoming)
+        benchmark::DoNotOptimize(a.self->e2ee->decrypt(from->user, from->number, sealed.type, sealed.ciphertext));
+}
+
 // What the ingestion path is measured against: the decryption alone, one envelope at a time.
 void decryptBatch(benchmark::State &state)
 {
@@ -124,11 +130,15 @@ void decryptBatch(benchmark::State &state)
             incoming.emplace_back(from, from->e2ee->encrypt(kAccount, kAccountDevice, kPlaintext));
         }
         state.ResumeTiming();
-        for (const auto &[from, sealed] : incoming)
-            benchmark::DoNotOptimize(a.self->e2ee->decrypt(from->user, from->number, sealed.type, sealed.ciphertext));
+        if (state.range(0))
+            a.self->db->tx([&] { openAll(a, incoming); });
+        else
+            openAll(a, incoming);
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }
-BENCHMARK(decryptBatch)->Name("e2ee/decrypt1000")->Unit(benchmark::kMillisecond);
+// Each decryption committing alone, and the whole batch in one transaction.
+BENCHMARK(decryptBatch)->Name("e2ee/decrypt1000")->Arg(0)->Arg(1)->ArgName("oneTransaction")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

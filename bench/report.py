@@ -15,7 +15,8 @@ FIGURES = [
     ("searchMessages over 1M", "store/searchMessages", "<= 300 ms", lambda t: t <= 300 * MS),
     ("E2ee::encrypt x 50 devices + payload", "e2ee/encryptFor50", "<= 10 ms", lambda t: t <= 10 * MS),
     ("  same, each encrypt committing alone", "e2ee/encryptFor50/autocommit", "-", None),
-    ("E2ee::decrypt of 1,000 type-2 envelopes", "e2ee/decrypt1000", "-", None),
+    ("E2ee::decrypt of 1,000 type-2 envelopes, each committing", "e2ee/decrypt1000/oneTransaction:0", "-", None),
+    ("  same, in one transaction", "e2ee/decrypt1000/oneTransaction:1", "-", None),
     ("AppDatabase::open of the 1M database", "open/AppDatabase::open", "<= 50 ms", lambda t: t <= 50 * MS),
 ]
 # (label, measured, baseline, budget text, check on measured/baseline time ratio)
@@ -63,7 +64,7 @@ def main():
             continue
         t = seconds(runs[name])
         text = show(t)
-        if name == "e2ee/decrypt1000":
+        if name.startswith("e2ee/decrypt1000"):
             text += f" ({1000 / t:,.0f} msg/s)"
         rows.append((label, text, budget, "-" if check is None else ("yes" if check(t) else "NO")))
     for label, name, base, budget, check in RATIOS:
