@@ -125,9 +125,13 @@ void decryptBatch(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         incoming.clear();
-        for (int i = 0; i < batch; ++i) {
-            Device *from = a.peers[size_t(i) % a.peers.size()].get();
-            incoming.emplace_back(from, from->e2ee->encrypt(kAccount, kAccountDevice, kPlaintext));
+        // Sealed by each peer in one transaction of its own, so the setup costs no disk sync per message.
+        for (size_t p = 0; p < a.peers.size(); ++p) {
+            Device *from = a.peers[p].get();
+            from->db->tx([&] {
+                for (size_t i = p; i < size_t(batch); i += a.peers.size())
+                    incoming.emplace_back(from, from->e2ee->encrypt(kAccount, kAccountDevice, kPlaintext));
+            });
         }
         state.ResumeTiming();
         if (state.range(0))
