@@ -39,8 +39,8 @@ private:
 // that run instead of starting another. The entry goes when the run ends, successfully or not,
 // before any waiter is woken, so a waiter that asks again starts a fresh run. The factory is
 // kept alive until its task ends; name a capturing one before awaiting run() (GCC 12 destroys
-// the captures of a lambda written inside a co_await expression twice). Destroying the map leaves running operations to finish;
-// their waiters still get the outcome.
+// the captures of a lambda written inside a co_await expression twice). Destroying the map
+// leaves running operations to finish; their waiters still get the outcome.
 template<typename Key, typename T>
 class SingleFlight
 {
