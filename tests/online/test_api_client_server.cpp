@@ -169,6 +169,13 @@ private Q_SLOTS:
         api->close();
         QCOMPARE(outcomeOf(std::move(pending)), QStringLiteral("NetworkException(ClientException)"));
         QCOMPARE(outcomeOf(api->get(QStringLiteral("/api/v1/me"))), QStringLiteral("NetworkException(ClientException)"));
+        // Destroying the client ends what is in flight the same way.
+        auto other = client();
+        server->failRequests("GET", QStringLiteral("/api/v1/devices"), ServerFault::StallHead);
+        auto orphan = other->get(QStringLiteral("/api/v1/devices"));
+        QTRY_COMPARE(server->requestsTo("GET", QStringLiteral("/api/v1/devices")).size(), 1);
+        other.reset();
+        QCOMPARE(outcomeOf(std::move(orphan)), QStringLiteral("NetworkException(ClientException)"));
     }
 
     void untrustedCertificateFails()

@@ -40,8 +40,9 @@ ApiClient::ApiClient(QString baseUrl, ApiClientOptions options, std::optional<To
 
 ApiClient::~ApiClient()
 {
+    // Requests resumed by the aborts below must not touch the client any more.
+    _alive.reset();
     close();
-    *_alive = false;
 }
 
 void ApiClient::close()
