@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The operations answered from the cache alone, and those that still wait for their server side.
+#include "repo/online/online_repository.h"
+
+#include "core/errors.h"
+#include "data/chat_store.h"
+
+namespace {
+
+[[noreturn]] void notYet()
+{
+    throw StateError(QStringLiteral("not implemented"));
+}
+
+} // namespace
+
+QCoro::Task<QList<Chat>> OnlineRepository::listChats(bool archived)
+{
+    co_return _store->listChats(meId(), archived);
+}
+
+QCoro::Task<std::optional<Chat>> OnlineRepository::getChat(QString chatId)
+{
+    co_return _store->getChat(chatId, meId());
+}
+
+std::optional<QString> OnlineRepository::directChatWith(const QString &userId)
+{
+    return _store->directChatWith(meId(), userId);
+}
+
+QCoro::Task<void> OnlineRepository::setChatPrefs(QString chatId, ChatPrefsChange change)
+{
+    // Preferences stay on this computer.
+    _store->setPrefs(meId(), chatId, PrefsChange{.archived = change.archived, .muted = change.muted, .pinned = change.pinned});
+    _emit(ChatsChanged{});
+    co_return;
+}
+
+std::optional<QString> OnlineRepository::draft(const QString &chatId)
+{
+    return _store->draft(meId(), chatId);
+}
+
+QCoro::Task<void> OnlineRepository::saveDraft(QString chatId, QString text)
+{
+    if (_store->saveDraft(meId(), chatId, text))
+        _emit(ChatsChanged{});
+    co_return;
+}
+
+QCoro::Task<int> OnlineRepository::totalUnread()
+{
+    co_return static_cast<int>(_store->totalUnread(meId()));
+}
+
+QCoro::Task<std::optional<Message>> OnlineRepository::getMessage(QString messageId)
+{
+    co_return _store->getMessage(messageId, meId());
+}
+
+QCoro::Task<QList<Message>> OnlineRepository::pinnedMessages(QString chatId)
+{
+    co_return _store->pinnedMessages(chatId, meId());
+}
+
+QCoro::Task<QList<Message>> OnlineRepository::searchMessages(QString query, std::optional<QString> chatId)
+{
+    co_return _store->searchMessages(meId(), query, chatId);
+}
+
+QCoro::Task<QList<Message>> OnlineRepository::sharedMessages(QString chatId, SharedKind kind)
+{
+    co_return _store->sharedMessages(meId(), chatId, kind);
+}
+
+QCoro::Task<QSet<QDate>> OnlineRepository::messageDays(QString chatId)
+{
+    const QList<QDate> days = _store->messageDays(chatId, meId());
+    co_return QSet<QDate>(days.begin(), days.end());
+}
+
+QCoro::Task<std::optional<QString>> OnlineRepository::firstMessageOn(QString chatId, QDate day)
+{
+    co_return _store->firstMessageOn(chatId, meId(), day.startOfDay());
+}
+
+QCoro::Task<std::optional<int>> OnlineRepository::countSince(QString chatId, QDateTime since)
+{
+    const auto count = _store->countSince(chatId, meId(), since);
+    co_return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
+}
+
+QCoro::Task<std::optional<UserProfile>> OnlineRepository::getUser(QString userId)
+{
+    co_return _store->getUser(userId);
+}
+
+QCoro::Task<QList<UserProfile>> OnlineRepository::contacts()
+{
+    co_return _store->contacts(meId());
+}
+
+std::optional<Presence> OnlineRepository::cachedPresence(const QString &userId)
+{
+    const auto found = _presenceCache.find(userId);
+    if (found == _presenceCache.end())
+        return std::nullopt;
+    return found->second.first;
+}
+
+// --- the server side of chats, members, message operations, users and profile
+
+QCoro::Task<Chat> OnlineRepository::openDirect(QString) { notYet(); co_return {}; }
+QCoro::Task<Chat> OnlineRepository::openSaved() { notYet(); co_return {}; }
+QCoro::Task<Chat> OnlineRepository::createGroup(QString, QStringList) { notYet(); co_return {}; }
+QCoro::Task<void> OnlineRepository::renameGroup(QString, QString) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::addMembers(QString, QStringList) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::removeMember(QString, QString) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::deleteMessage(QString) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::deleteForMe(QStringList) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::toggleReaction(QString, QString) { notYet(); co_return; }
+QCoro::Task<void> OnlineRepository::setPinned(QString, bool) { notYet(); co_return; }
+QCoro::Task<std::optional<LinkPreview>> OnlineRepository::linkPreview(QString) { notYet(); co_return std::nullopt; }
+QCoro::Task<QList<UserProfile>> OnlineRepository::searchUsers(QString) { notYet(); co_return {}; }
+QCoro::Task<std::optional<Presence>> OnlineRepository::presence(QString) { notYet(); co_return std::nullopt; }
+QCoro::Task<void> OnlineRepository::loadPresence(QStringList) { notYet(); co_return; }
+void OnlineRepository::notifyTyping(const QString &) { }
+QCoro::Task<void> OnlineRepository::updateProfile(ProfileChange) { notYet(); co_return; }
+QCoro::Task<QList<AvatarInfo>> OnlineRepository::listAvatars(QString) { notYet(); co_return {}; }
+QCoro::Task<std::optional<QString>> OnlineRepository::avatarFile(QString, AvatarInfo) { notYet(); co_return std::nullopt; }
+QCoro::Task<void> OnlineRepository::deleteAvatar(QString) { notYet(); co_return; }

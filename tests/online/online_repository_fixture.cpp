@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "online_repository_fixture.h"
+
+#include "core/event_subscription.h"
+#include "data/database.h"
+#include "repo/event_stream.h"
+#include "repo/online/api_client.h"
+#include "temp_database.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+RepoDevice::RepoDevice(TestServer &server, TestAccount account) : _server(server), _account(std::move(account))
+{
+    open();
+}
+
+RepoDevice::~RepoDevice()
+{
+    close();
+}
+
+OnlineRepositoryOptions RepoDevice::options()
+{
+    OnlineRepositoryOptions options;
+    options.realtime.tls = TestServer::clientSslConfiguration();
+    options.realtime.backoffUnit = 20ms;
+    options.realtime.closeTimeout = 200ms;
+    options.realtime.random = [](int) { return 0; };
+    options.bootstrapRetry = 150ms;
+    options.flushRetry = 150ms;
+    options.deliveredDelay = 60ms;
+    return options;
+}
+
+void RepoDevice::open()
+{
+    close();
+    auto db = AppDatabase::open(_dir.filePath(QStringLiteral("cache.db")), TempDatabase::key());
+    ApiClientOptions apiOptions;
+    apiOptions.tls = TestServer::clientSslConfiguration();
+    apiOptions.timeouts.json = 5s;
+    auto api = std::make_unique<ApiClient>(_server.baseUrl(), apiOptions,
+                                           Tokens{_account.accessToken, _account.refreshToken});
+    OnlineAccount account(_server.baseUrl(), _account.userId, _account.username, _account.deviceId,
+                          _account.deviceNumber);
+    _repo = std::make_unique<OnlineRepository>(account, std::move(db), std::move(api),
+                                               _dir.filePath(QStringLiteral("files")), options());
+    _listener = std::make_unique<QObject>();
+    subscribe(_repo->events(), &EventStream::event, _listener.get(),
+              [this](const RepoEvent &event) { events << describe(event); });
+}
+
+void RepoDevice::startAndSync()
+{
+    QCoro::waitFor(_repo->start());
+    QTRY_VERIFY_WITH_TIMEOUT(_repo->connection() == ConnectionStatus::online
+                                 && _repo->database().getMeta(QStringLiteral("keys_uploaded")) == QStringLiteral("1")
+                                 && events.contains(QStringLiteral("ChatsChanged")),
+                             10000);
+}
+
+void RepoDevice::close()
+{
+    if (!_repo)
+        return;
+    QCoro::waitFor(_repo->dispose());
+    _listener.reset();
+    _repo.reset();
+}

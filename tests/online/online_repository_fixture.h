@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "repo/online/online_repository.h"
+#include "server/test_server.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+// One device of a test account running a real OnlineRepository against the test server, with
+// its own database and files folder, and a log of the events it emitted.
+class RepoDevice
+{
+public:
+    RepoDevice(TestServer &server, TestAccount account);
+    ~RepoDevice();
+
+    // A new repository over the same folder (after close(), to show what survives).
+    void open();
+    // start(), then waits until the bootstrap is done and the websocket is online.
+    void startAndSync();
+    void close();
+
+    OnlineRepository &repo() const { return *_repo; }
+    const TestAccount &account() const { return _account; }
+    QString folder() const { return _dir.path(); }
+    QStringList events;
+    bool hasEvent(const QString &text) const { return events.contains(text); }
+
+    // Delays of the product scaled down for tests.
+    static OnlineRepositoryOptions options();
+
+private:
+    TestServer &_server;
+    TestAccount _account;
+    QTemporaryDir _dir;
+    std::unique_ptr<OnlineRepository> _repo;
+    std::unique_ptr<QObject> _listener;
+};
