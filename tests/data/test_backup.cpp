@@ -162,7 +162,8 @@ private Q_SLOTS:
         auto source = sourceFile.open();
         QTemporaryDir sourceFiles;
         const QString stored = sourceFiles.filePath(QStringLiteral("a1/report.pdf"));
-        writeFile(stored, QByteArray("%PDF\0\x01\xff binary", 16));
+        static constexpr char binaryContent[] = "%PDF\0\x01\xff binary";
+        writeFile(stored, QByteArray(binaryContent, sizeof binaryContent - 1));
         source->exec(R"(
             INSERT INTO meta VALUES('keys_uploaded','1');
             INSERT INTO meta VALUES('blob', X'00ff10');
