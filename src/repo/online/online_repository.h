@@ -138,6 +138,11 @@ public:
     QCoro::Task<std::optional<QString>> avatarFile(QString userId, AvatarInfo info) override;
     QCoro::Task<void> deleteAvatar(QString avatarId) override;
 
+    // Devices, verification and account security
+    // Signs this device out on the server; every failure is ignored, the caller forgets the
+    // tokens either way.
+    QCoro::Task<void> logout();
+
 private:
     using Self = QPointer<OnlineRepository>;
     // After an await: whether the object is still there and not disposed.
