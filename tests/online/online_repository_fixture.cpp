@@ -62,6 +62,11 @@ void RepoDevice::startAndSync()
                              10000);
 }
 
+int64_t RepoDevice::cursor() const
+{
+    return _repo->database().getMeta(QStringLiteral("event_cursor")).value_or(QStringLiteral("0")).toLongLong();
+}
+
 void RepoDevice::close()
 {
     if (!_repo)

@@ -30,6 +30,8 @@ public:
     QString folder() const { return _dir.path(); }
     QStringList events;
     bool hasEvent(const QString &text) const { return events.contains(text); }
+    // The meta "event_cursor" as stored; 0 when absent.
+    int64_t cursor() const;
 
     // Delays of the product scaled down for tests.
     static OnlineRepositoryOptions options();
