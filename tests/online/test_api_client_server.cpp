@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("error with code") << int(ServerFault::Status) << 409 << "ApiException(409, injected)";
+        QTest::newRow("400 with code") << int(ServerFault::Status) << 400 << "ApiException(400, injected)";
         QTest::newRow("502 not JSON") << int(ServerFault::NonJson) << 502 << "ApiException(502, http_502)";
         QTest::newRow("stalled head") << int(ServerFault::StallHead) << 0 << "NetworkException(TimeoutException)";
         QTest::newRow("stalled body") << int(ServerFault::StallBody) << 0 << "NetworkException(TimeoutException)";

@@ -44,9 +44,11 @@ bool isHttpAnswer(const QNetworkReply &reply)
     if (httpStatus(reply) == 0)
         return false;
     const int error = reply.error();
-    // Qt flags 4xx and 5xx answers as content (2xx codes) and server (4xx codes) errors; the
-    // answer itself is complete. Everything else means the exchange broke off.
-    return error == QNetworkReply::NoError || (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    // Qt flags 4xx and 5xx answers as content (2xx codes) and server (4xx codes) errors, and a
+    // 400 answer as an invalid protocol operation; the answer itself is complete. Everything
+    // else means the exchange broke off.
+    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
+           || (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
 }
 
 int httpStatus(const QNetworkReply &reply)
