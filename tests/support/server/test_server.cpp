@@ -12,6 +12,7 @@
 
 #include <openssl/rand.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -25,6 +26,7 @@ struct FaultRule
     ServerFault fault;
     int times;
     int status;
+    std::optional<Json> answer; // set: this body in place of the real answer
 
     bool matches(const HttpRequest &request) const
     {
@@ -100,6 +102,7 @@ void TestServer::Impl::remember(const HttpRequest &request, const std::optional<
     RecordedRequest r;
     r.method = request.method;
     r.path = request.path;
+    r.rawTarget = request.rawTarget;
     r.query = request.query;
     r.body = request.body;
     if (!request.body.isEmpty()) {
@@ -135,6 +138,8 @@ HttpResponse TestServer::Impl::handle(const HttpRequest &request, bool record)
                 continue;
             if (rule.times > 0)
                 --rule.times;
+            if (rule.answer)
+                return HttpResponse::json(rule.status, QByteArray::fromStdString(rule.answer->dump()));
             HttpResponse out;
             switch (rule.fault) {
             case ServerFault::Status:
@@ -536,6 +541,12 @@ void TestServer::setRefreshMode(RefreshMode mode)
 void TestServer::failRequests(const QByteArray &method, const QString &path, ServerFault fault, int times, int status)
 {
     _d->faults.push_back({method, path, fault, times, status});
+}
+
+void TestServer::answerRequests(const QByteArray &method, const QString &path, const Json &answer, int times,
+                                int status)
+{
+    _d->faults.push_back({method, path, ServerFault::Status, times, status, answer});
 }
 
 void TestServer::clearFaults()

@@ -39,6 +39,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path;
+    QByteArray rawTarget;  // path and query as sent, still percent-encoded
     QUrlQuery query;
     QByteArray body;
     Json json;             // the body as JSON; null when empty or not JSON
@@ -145,6 +146,9 @@ public:
     // The next `times` matching requests get the fault (times < 0: all of them).
     void failRequests(const QByteArray &method, const QString &path, ServerFault fault, int times = 1,
                       int status = 0);
+    // The next `times` matching requests are answered with this body and status, unhandled.
+    void answerRequests(const QByteArray &method, const QString &path, const Json &answer, int times = 1,
+                        int status = 200);
     void clearFaults();
     // On: the port refuses connections and every open connection and websocket is closed.
     // Off: the same port listens again.
