@@ -12,7 +12,8 @@
 
 using namespace std::chrono_literals;
 
-RepoDevice::RepoDevice(TestServer &server, TestAccount account) : _server(server), _account(std::move(account))
+RepoDevice::RepoDevice(TestServer &server, TestAccount account, OnlineRepositoryOptions options)
+    : _server(server), _account(std::move(account)), _options(std::move(options))
 {
     open();
 }
@@ -47,7 +48,7 @@ void RepoDevice::open()
     OnlineAccount account(_server.baseUrl(), _account.userId, _account.username, _account.deviceId,
                           _account.deviceNumber);
     _repo = std::make_unique<OnlineRepository>(account, std::move(db), std::move(api),
-                                               _dir.filePath(QStringLiteral("files")), options());
+                                               _dir.filePath(QStringLiteral("files")), _options);
     _listener = std::make_unique<QObject>();
     subscribe(_repo->events(), &EventStream::event, _listener.get(),
               [this](const RepoEvent &event) { events << describe(event); });

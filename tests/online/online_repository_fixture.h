@@ -16,7 +16,7 @@
 class RepoDevice
 {
 public:
-    RepoDevice(TestServer &server, TestAccount account);
+    RepoDevice(TestServer &server, TestAccount account, OnlineRepositoryOptions options = RepoDevice::options());
     ~RepoDevice();
 
     // A new repository over the same folder (after close(), to show what survives).
@@ -39,6 +39,7 @@ public:
 private:
     TestServer &_server;
     TestAccount _account;
+    OnlineRepositoryOptions _options;
     QTemporaryDir _dir;
     std::unique_ptr<OnlineRepository> _repo;
     std::unique_ptr<QObject> _listener;

@@ -205,6 +205,21 @@ private:
     QString _attachmentFolder(const QString &attachmentId) const;
     QDateTime _now() const;
 
+    // --- chat, member and message operations that ask the server first
+    // One id as a path segment of a request; RepositoryException("error_not_found") for an id
+    // that cannot name anything ("", "." or ".."), before any request.
+    static QString _idSegment(const QString &id);
+    // Stores the server's chat and answers it as I see it; "error_not_found" when the server's
+    // chat does not list me.
+    Chat _ingestOwnChat(const Json &chat);
+    // Awaits a rename or member change of a group and stores the answered chat.
+    QCoro::Task<void> _applyGroupChange(QString chatId, QCoro::Task<Json> request);
+    // The stored message for me; "error_not_found" when the cache has none.
+    Message _requireMessage(const QString &messageId);
+    // On the chain: removes the message when it is still unsent; false when it has meanwhile
+    // been sent (then it is the server's to delete).
+    QCoro::Task<bool> _dropUnsent(QString messageId);
+
     OnlineAccount _account;
     std::unique_ptr<AppDatabase> _db;
     std::unique_ptr<ChatStore> _store;

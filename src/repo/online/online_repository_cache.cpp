@@ -85,12 +85,6 @@ QCoro::Task<std::optional<QString>> OnlineRepository::firstMessageOn(QString cha
     co_return _store->firstMessageOn(chatId, meId(), day.startOfDay());
 }
 
-QCoro::Task<std::optional<int>> OnlineRepository::countSince(QString chatId, QDateTime since)
-{
-    const auto count = _store->countSince(chatId, meId(), since);
-    co_return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
-}
-
 QCoro::Task<std::optional<UserProfile>> OnlineRepository::getUser(QString userId)
 {
     co_return _store->getUser(userId);
@@ -111,16 +105,6 @@ std::optional<Presence> OnlineRepository::cachedPresence(const QString &userId)
 
 // --- the server side of chats, members, message operations, users and profile
 
-QCoro::Task<Chat> OnlineRepository::openDirect(QString) { notYet(); co_return {}; }
-QCoro::Task<Chat> OnlineRepository::openSaved() { notYet(); co_return {}; }
-QCoro::Task<Chat> OnlineRepository::createGroup(QString, QStringList) { notYet(); co_return {}; }
-QCoro::Task<void> OnlineRepository::renameGroup(QString, QString) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::addMembers(QString, QStringList) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::removeMember(QString, QString) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::deleteMessage(QString) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::deleteForMe(QStringList) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::toggleReaction(QString, QString) { notYet(); co_return; }
-QCoro::Task<void> OnlineRepository::setPinned(QString, bool) { notYet(); co_return; }
 QCoro::Task<std::optional<LinkPreview>> OnlineRepository::linkPreview(QString) { notYet(); co_return std::nullopt; }
 QCoro::Task<QList<UserProfile>> OnlineRepository::searchUsers(QString) { notYet(); co_return {}; }
 QCoro::Task<std::optional<Presence>> OnlineRepository::presence(QString) { notYet(); co_return std::nullopt; }
