@@ -2,9 +2,11 @@
 #include "online_repository_fixture.h"
 
 #include "core/event_subscription.h"
+#include "data/chat_store.h"
 #include "data/database.h"
 #include "repo/event_stream.h"
 #include "repo/online/api_client.h"
+#include "repo/online/outbox.h"
 #include "temp_database.h"
 
 #include <QCoro/QCoroTask>
@@ -43,6 +45,8 @@ void RepoDevice::open()
     ApiClientOptions apiOptions;
     apiOptions.tls = TestServer::clientSslConfiguration();
     apiOptions.timeouts.json = 5s;
+    apiOptions.timeouts.fileHead = 5s;
+    apiOptions.timeouts.fileGap = 2s;
     auto api = std::make_unique<ApiClient>(_server.baseUrl(), apiOptions,
                                            Tokens{_account.accessToken, _account.refreshToken});
     OnlineAccount account(_server.baseUrl(), _account.userId, _account.username, _account.deviceId,
@@ -75,4 +79,27 @@ void RepoDevice::close()
     QCoro::waitFor(_repo->dispose());
     _listener.reset();
     _repo.reset();
+}
+
+QStringList RepoDevice::eventsOf(const QString &kind) const
+{
+    QStringList found;
+    for (const QString &event : events) {
+        if (event == kind || event.startsWith(kind + QLatin1Char('(')))
+            found << event;
+    }
+    return found;
+}
+
+std::optional<Message> RepoDevice::lastMessage(const QString &chatId) const
+{
+    const QList<Message> page = _repo->store().listMessages(chatId, _account.userId, std::nullopt, 50);
+    if (page.isEmpty())
+        return std::nullopt;
+    return page.last();
+}
+
+int RepoDevice::outboxSize() const
+{
+    return static_cast<int>(outbox::rows(_repo->database()).size());
 }

@@ -32,6 +32,12 @@ public:
     bool hasEvent(const QString &text) const { return events.contains(text); }
     // The meta "event_cursor" as stored; 0 when absent.
     int64_t cursor() const;
+    // The events of one kind, e.g. "RepoError", in the order emitted.
+    QStringList eventsOf(const QString &kind) const;
+    // The newest stored message of the chat as this device reads it.
+    std::optional<Message> lastMessage(const QString &chatId) const;
+    // Rows still queued in this device's outbox.
+    int outboxSize() const;
 
     // Delays of the product scaled down for tests.
     static OnlineRepositoryOptions options();

@@ -14,14 +14,6 @@
 
 namespace {
 
-std::optional<Message> lastMessage(RepoDevice &device, const QString &chatId)
-{
-    const QList<Message> page = device.repo().store().listMessages(chatId, device.account().userId, std::nullopt, 50);
-    if (page.isEmpty())
-        return std::nullopt;
-    return page.last();
-}
-
 std::set<QString> envelopeDevices(TestServer &server, const QString &messageId)
 {
     std::set<QString> ids;
@@ -69,15 +61,15 @@ private Q_SLOTS:
         QVERIFY(alice->repo().store().getChat(chat, alice->account().userId)->e2ee);
 
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("  hello bob  "), std::nullopt));
-        QTRY_COMPARE(lastMessage(*alice, chat)->status, MessageStatus::sent);
-        const QString textId = lastMessage(*alice, chat)->id;
+        QTRY_COMPARE(alice->lastMessage(chat)->status, MessageStatus::sent);
+        const QString textId = alice->lastMessage(chat)->id;
         QCOMPARE(envelopeDevices(*server, textId),
                  (std::set<QString>{alice2->account().deviceId, bob->account().deviceId}));
         QVERIFY(!server->storedMessage(textId)->body);
         for (RepoDevice *d : {alice2.get(), bob.get()}) {
-            QTRY_VERIFY(lastMessage(*d, chat) && lastMessage(*d, chat)->id == textId);
-            QCOMPARE(lastMessage(*d, chat)->text, QStringLiteral("hello bob"));
-            QVERIFY(!lastMessage(*d, chat)->decryptFailed);
+            QTRY_VERIFY(d->lastMessage(chat) && d->lastMessage(chat)->id == textId);
+            QCOMPARE(d->lastMessage(chat)->text, QStringLiteral("hello bob"));
+            QVERIFY(!d->lastMessage(chat)->decryptFailed);
         }
         QTRY_VERIFY(bob->hasEvent(QStringLiteral("IncomingMessage(%1)").arg(textId)));
         QVERIFY(!alice2->hasEvent(QStringLiteral("IncomingMessage(%1)").arg(textId))); // my own user
@@ -90,8 +82,8 @@ private Q_SLOTS:
         const PickedFile file{pick.filePath(QStringLiteral("photo.jpg")), QStringLiteral("photo.jpg"),
                               content.size(), QStringLiteral("image/jpeg")};
         QCoro::waitFor(alice->repo().sendFiles(chat, {file}, SendFilesOptions{QStringLiteral("  "), std::nullopt}));
-        QTRY_COMPARE(lastMessage(*alice, chat)->status, MessageStatus::sent);
-        const Message sent = *lastMessage(*alice, chat);
+        QTRY_COMPARE(alice->lastMessage(chat)->status, MessageStatus::sent);
+        const Message sent = *alice->lastMessage(chat);
         QCOMPARE(sent.kind, QStringLiteral("file"));
         QVERIFY(!sent.text);
         QVERIFY(alice->hasEvent(QStringLiteral("UploadProgress")));
@@ -103,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(uploaded.bytes != content);
 
         for (RepoDevice *d : {alice2.get(), bob.get()}) {
-            QTRY_VERIFY(lastMessage(*d, chat) && lastMessage(*d, chat)->id == sent.id);
-            const Attachment received = lastMessage(*d, chat)->attachments.value(0);
+            QTRY_VERIFY(d->lastMessage(chat) && d->lastMessage(chat)->id == sent.id);
+            const Attachment received = d->lastMessage(chat)->attachments.value(0);
             QCOMPARE(received.name, QStringLiteral("photo.jpg"));
             const QString path = QCoro::waitFor(d->repo().attachmentPath(received));
             QCOMPARE(readTestFile(path), content);
@@ -114,8 +106,8 @@ private Q_SLOTS:
 
         QCoro::waitFor(bob->repo().sendText(chat, QStringLiteral("hi alice"), textId));
         for (RepoDevice *d : {alice.get(), alice2.get()}) {
-            QTRY_VERIFY(lastMessage(*d, chat) && lastMessage(*d, chat)->text == QStringLiteral("hi alice"));
-            QCOMPARE(lastMessage(*d, chat)->replyToId, textId);
+            QTRY_VERIFY(d->lastMessage(chat) && d->lastMessage(chat)->text == QStringLiteral("hi alice"));
+            QCOMPARE(d->lastMessage(chat)->replyToId, textId);
         }
     }
 
@@ -124,9 +116,9 @@ private Q_SLOTS:
         const QString saved = server->createSavedChat(alice->account());
         QTRY_VERIFY(alice->repo().store().getChat(saved, alice->account().userId).has_value());
         QCoro::waitFor(alice->repo().sendText(saved, QStringLiteral("note"), std::nullopt));
-        QTRY_VERIFY(lastMessage(*alice, saved)->seq > 0);
-        QCOMPARE(envelopeDevices(*server, lastMessage(*alice, saved)->id), std::set<QString>{alice2->account().deviceId});
-        QTRY_VERIFY(lastMessage(*alice2, saved) && lastMessage(*alice2, saved)->text == QStringLiteral("note"));
+        QTRY_VERIFY(alice->lastMessage(saved)->seq > 0);
+        QCOMPARE(envelopeDevices(*server, alice->lastMessage(saved)->id), std::set<QString>{alice2->account().deviceId});
+        QTRY_VERIFY(alice2->lastMessage(saved) && alice2->lastMessage(saved)->text == QStringLiteral("note"));
     }
 
     void groupMessagesTravelPlain()
@@ -136,12 +128,12 @@ private Q_SLOTS:
         QTRY_VERIFY(alice->repo().store().getChat(group, alice->account().userId).has_value());
         QVERIFY(!alice->repo().store().getChat(group, alice->account().userId)->e2ee);
         QCoro::waitFor(alice->repo().sendText(group, QStringLiteral("all hands"), std::nullopt));
-        QTRY_COMPARE(lastMessage(*alice, group)->status, MessageStatus::sent);
-        const ServerMessage *stored = server->storedMessage(lastMessage(*alice, group)->id);
+        QTRY_COMPARE(alice->lastMessage(group)->status, MessageStatus::sent);
+        const ServerMessage *stored = server->storedMessage(alice->lastMessage(group)->id);
         QVERIFY(!stored->encrypted);
         QCOMPARE(stored->body, QStringLiteral("all hands"));
         for (RepoDevice *d : {alice2.get(), bob.get()})
-            QTRY_VERIFY(lastMessage(*d, group) && lastMessage(*d, group)->text == QStringLiteral("all hands"));
+            QTRY_VERIFY(d->lastMessage(group) && d->lastMessage(group)->text == QStringLiteral("all hands"));
     }
 
     void staleDevices_data()
@@ -166,11 +158,11 @@ private Q_SLOTS:
         const QString keysPath = QStringLiteral("/api/v1/users/%1/keys").arg(peer.userId);
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("knock"), std::nullopt));
         const MessageStatus expected = error.isEmpty() ? MessageStatus::sent : MessageStatus::failed;
-        QTRY_COMPARE(lastMessage(*alice, chat)->status, expected);
-        const QString id = lastMessage(*alice, chat)->id;
+        QTRY_COMPARE(alice->lastMessage(chat)->status, expected);
+        const QString id = alice->lastMessage(chat)->id;
         if (error.isEmpty()) {
             QCOMPARE(server->requestsTo("GET", keysPath).size(), 2); // first fetch, then the refresh
-            QTRY_VERIFY(lastMessage(*bob, chat) && lastMessage(*bob, chat)->text == QStringLiteral("knock"));
+            QTRY_VERIFY(bob->lastMessage(chat) && bob->lastMessage(chat)->text == QStringLiteral("knock"));
         } else {
             QTRY_VERIFY(alice->hasEvent(QStringLiteral("RepoError(%1)").arg(error)));
             QVERIFY(!server->storedMessage(id));
