@@ -72,6 +72,12 @@ int64_t RepoDevice::cursor() const
     return _repo->database().getMeta(QStringLiteral("event_cursor")).value_or(QStringLiteral("0")).toLongLong();
 }
 
+void RepoDevice::discard()
+{
+    _repo.reset();
+    _listener.reset();
+}
+
 void RepoDevice::close()
 {
     if (!_repo)

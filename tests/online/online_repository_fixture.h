@@ -24,6 +24,8 @@ public:
     // start(), then waits until the bootstrap is done and the websocket is online.
     void startAndSync();
     void close();
+    // Destroys the repository without dispose(), as a parent's deletion at exit would.
+    void discard();
 
     OnlineRepository &repo() const { return *_repo; }
     const TestAccount &account() const { return _account; }

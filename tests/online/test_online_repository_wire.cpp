@@ -77,6 +77,28 @@ private Q_SLOTS:
         QCOMPARE(outcomeOf(viaNet(failingCall(thrower))), expected);
     }
 
+    void uploadLimit_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint64>("expected"); // -1: none, the default stays
+        QTest::newRow("integer") << QByteArray("104857600") << qint64(104857600);
+        QTest::newRow("float") << QByteArray("1048576.7") << qint64(1048576);
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << qint64(9223372036854775807LL);
+        QTest::newRow("above int64") << QByteArray("18446744073709551615") << qint64(-1);
+        QTest::newRow("huge float") << QByteArray("1e20") << qint64(-1);
+        QTest::newRow("zero") << QByteArray("0") << qint64(-1);
+        QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+        QTest::newRow("text") << QByteArray("\"5\"") << qint64(-1);
+        QTest::newRow("null") << QByteArray("null") << qint64(-1);
+    }
+    void uploadLimit()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qint64, expected);
+        const std::optional<int64_t> limit = readUploadLimit(Json::parse(value.toStdString()));
+        QCOMPARE(limit.value_or(-1), expected);
+    }
+
     void payloadKeepsKeyOrderAndNulls()
     {
         E2ePayload payload;

@@ -11,6 +11,8 @@
 #include "repo/event_stream.h"
 #include "repo/online/api_client.h"
 #include "repo/online/call_frame_stream.h"
+#include "repo/online/remote_objects.h"
+
 
 using namespace std::chrono_literals;
 
@@ -42,7 +44,19 @@ OnlineRepository::OnlineRepository(OnlineAccount account, std::unique_ptr<AppDat
     _rt = std::make_unique<Realtime>(_account.server(), _realtimeCallbacks(), _options.realtime);
 }
 
-OnlineRepository::~OnlineRepository() = default;
+OnlineRepository::~OnlineRepository()
+{
+    // Destroying without a finished dispose(): aborting the replies below resumes suspended
+    // coroutines right here, and they must find the object disposed while every member lives.
+    _disposed = true;
+    _chain.close();
+    _flushTimer.stop();
+    _bootstrapTimer.stop();
+    for (auto &entry : _deliveredTimers)
+        entry.second->stop();
+    if (_api)
+        _api->close();
+}
 
 RealtimeCallbacks OnlineRepository::_realtimeCallbacks()
 {
@@ -203,9 +217,9 @@ QCoro::Task<void> OnlineRepository::_bootstrap()
         try {
             const Json info = co_await _api->get(QStringLiteral("/api/v1/info"));
             const Json &limit = json::member(info, "max_upload_bytes");
-            if (_live(self) && limit.is_number())
-                _maxUploadRegular = limit.is_number_integer() ? limit.get<int64_t>()
-                                                              : static_cast<int64_t>(limit.get<double>());
+            if (_live(self))
+                if (const std::optional<int64_t> bytes = readUploadLimit(limit))
+                    _maxUploadRegular = *bytes;
         } catch (...) {
             // The limit keeps its default.
         }

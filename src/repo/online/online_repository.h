@@ -145,6 +145,8 @@ public:
 
 private:
     using Self = QPointer<OnlineRepository>;
+    // The folder of downloaded avatars inside filesDir.
+    static constexpr const char *avatarsFolder = "avatars";
     // After an await: whether the object is still there and not disposed.
     static bool _live(const Self &self) { return self && !self->_disposed; }
 
@@ -191,7 +193,7 @@ private:
     QCoro::Task<void> _refreshDevices(QString userId);
     void _forgetDevice(const QString &deviceId);
     void _failMessage(const QString &messageId, const QString &chatId, const QString &code);
-    QCoro::Task<void> _applyEdit(Message message, QString text);
+    QCoro::Task<void> _applyEdit(QString messageId, QString text);
     // The chat as I see it; RepositoryException("error_not_member") when it is not stored.
     Chat _requireChat(const QString &chatId);
 

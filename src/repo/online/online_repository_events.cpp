@@ -15,6 +15,9 @@
 QCoro::Task<void> OnlineRepository::_handleEvent(Json event)
 {
     const Self self(this);
+    // Disposal began after this event was queued: leave it and the cursor for the next session.
+    if (_disposed)
+        co_return;
     // A malformed event fails here and leaves the cursor where it was.
     const PushedEvent pushed = PushedEvent::read(event);
     std::exception_ptr failure;

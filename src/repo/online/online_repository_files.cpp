@@ -46,7 +46,9 @@ void copyAll(QList<PlannedCopy> copies)
 void replaceFile(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+    // UTF-16 paths: a narrow string would be read in the ANSI code page on Windows.
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
     if (error)
         throw FileError(QStringLiteral("move failed: ") + to);
 }
@@ -80,8 +82,11 @@ bool isFile(const std::optional<QString> &path)
 
 QString OnlineRepository::_attachmentFolder(const QString &attachmentId) const
 {
-    // A peer names received attachments: an id that is no plain name becomes a hash of it.
-    const QString name = paths::isSafeId(attachmentId)
+    // A peer names received attachments. Only lower-case plain ids are used as they stand, so
+    // no id can share a folder with another on a case-blind file system, nor take the avatars'.
+    const bool plain = paths::isSafeId(attachmentId) && attachmentId == attachmentId.toLower()
+                       && attachmentId != QLatin1String(avatarsFolder);
+    const QString name = plain
                              ? attachmentId
                              : QStringLiteral("h") + QString::fromLatin1(crypto::sha256(attachmentId.toUtf8()).toHex().left(40));
     return QDir(_filesDir).filePath(name);
@@ -228,12 +233,18 @@ QCoro::Task<QString> OnlineRepository::_download(Attachment attachment)
         co_return *stored->localPath;
     if (!attachment.remoteId)
         throw RepositoryException(QStringLiteral("error_file_missing"));
+    QString url;
+    try {
+        url = QStringLiteral("/api/v1/files/") + paths::urlSegment(*attachment.remoteId);
+    } catch (const ArgumentError &) {
+        // A peer's payload named no file the server could have.
+        throw RepositoryException(QStringLiteral("error_file_missing"));
+    }
     const QString folder = _attachmentFolder(attachment.id);
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("mkdir failed: ") + folder);
     const QString target = QDir(folder).filePath(paths::sanitizeFileName(attachment.name));
     const QString partial = target + QStringLiteral(".download");
-    const QString url = QStringLiteral("/api/v1/files/") + paths::urlSegment(*attachment.remoteId);
     const ApiClient::DownloadProgress progress = [self](qint64, std::optional<qint64>) {
         if (_live(self))
             self->_emit(DownloadProgress{});

@@ -300,16 +300,23 @@ QCoro::Task<void> OnlineRepository::editMessage(QString messageId, QString text)
     if (trimmed.isEmpty())
         throw RepositoryException(QStringLiteral("error_empty_message"));
     const Self self(this);
-    const Message edited = *message;
-    QCoro::Task<void> edit = viaNet(_locked([this, edited, trimmed] { return _applyEdit(edited, trimmed); }));
+    const QString chatId = message->chatId;
+    QCoro::Task<void> edit = viaNet(_locked([this, messageId, trimmed] { return _applyEdit(messageId, trimmed); }));
     co_await std::move(edit);
     if (_live(self))
-        _emit(MessagesChanged{edited.chatId});
+        _emit(MessagesChanged{chatId});
 }
 
-QCoro::Task<void> OnlineRepository::_applyEdit(Message message, QString text)
+QCoro::Task<void> OnlineRepository::_applyEdit(QString messageId, QString text)
 {
     const Self self(this);
+    // Read on the chain: a flush before this turn may have posted the message and given its
+    // attachments their server ids and keys, and a pushed event may have deleted it.
+    const std::optional<Message> current = _store->getMessage(messageId, meId());
+    if (!current || current->deleted || current->status == MessageStatus::pending
+        || current->status == MessageStatus::failed)
+        throw RepositoryException(QStringLiteral("error_not_found"));
+    const Message &message = *current;
     const QString path = QStringLiteral("/api/v1/messages/") + paths::urlSegment(message.id);
     if (message.encrypted) {
         const QByteArray payload =

@@ -72,7 +72,7 @@ QCoro::Task<bool> OnlineRepository::_downloadAvatar(QString userId, QString avat
             co_await _api->download(QStringLiteral("/api/v1/users/") + paths::urlSegment(userId) + QStringLiteral("/avatar"));
         if (!_live(self))
             co_return false;
-        const QDir folder(QDir(_filesDir).filePath(QStringLiteral("avatars")));
+        const QDir folder(QDir(_filesDir).filePath(QLatin1String(avatarsFolder)));
         if (!folder.mkpath(QStringLiteral(".")))
             co_return false;
         const QString path = folder.filePath(userId + u'-' + avatarId + QStringLiteral(".img"));

@@ -277,6 +277,9 @@ void Realtime::_onFrame(const QString &text)
 
 QCoro::Task<void> Realtime::_handleEvent(Json event)
 {
+    // Events still queued when stop() came are dropped; the next session replays them from the cursor.
+    if (!_running)
+        co_return;
     try {
         if (_callbacks.onEvent)
             co_await _callbacks.onEvent(std::move(event));

@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "core/time.h"
 
+#include <limits>
+
 namespace {
 
 QDateTime reqTime(const Json &object, const char *key)
@@ -120,3 +122,25 @@ RemoteMessage readRemoteMessage(const Json &message)
     m.reactions = readRemoteReactions(json::member(message, "reactions"));
     return m;
 }
+
+std::optional<int64_t> readUploadLimit(const Json &value)
+{
+    if (value.is_number_unsigned()) {
+        const uint64_t bytes = value.get<uint64_t>();
+        if (bytes >= 1 && bytes <= uint64_t(std::numeric_limits<int64_t>::max()))
+            return int64_t(bytes);
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const int64_t bytes = value.get<int64_t>();
+        return bytes >= 1 ? std::optional<int64_t>(bytes) : std::nullopt;
+    }
+    if (value.is_number_float()) {
+        const double bytes = value.get<double>();
+        // 2^63 itself is out of range; the comparison keeps NaN out as well.
+        if (bytes >= 1.0 && bytes < 9223372036854775808.0)
+            return int64_t(bytes);
+    }
+    return std::nullopt;
+}
+

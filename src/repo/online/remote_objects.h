@@ -74,4 +74,8 @@ struct RemoteMessage
 };
 RemoteMessage readRemoteMessage(const Json &message);
 
+// The server's "max_upload_bytes" when it is a usable size (1 to the int64 maximum); none for
+// anything else, which keeps the default.
+std::optional<int64_t> readUploadLimit(const Json &value);
+
 QList<Reaction> readRemoteReactions(const Json &list);
