@@ -139,6 +139,33 @@ public:
     QCoro::Task<void> deleteAvatar(QString avatarId) override;
 
     // Devices, verification and account security
+    // One device of a peer as its safety-number screen lists it.
+    struct SafetyNumber
+    {
+        int deviceNumber = 0;
+        QString number; // 60 digits
+        bool verified = false;
+    };
+    // The account's devices as the server lists them ("id", "name", "device_number", ...).
+    QCoro::Task<QList<Json>> listDevices();
+    QCoro::Task<void> revokeDevice(QString deviceId);
+    // Every known device of the user, in device-number order.
+    QCoro::Task<QList<SafetyNumber>> safetyNumbers(QString userId);
+    // Also acknowledges a changed identity of that device.
+    void setVerified(const QString &userId, int deviceNumber, bool verified);
+    bool identityChanged(const QString &userId) const;
+    // Clears the changed marks of all the user's devices; verified marks stay.
+    void acknowledgeIdentity(const QString &userId);
+    // An empty current password sets a first one. The kept values change only once the server
+    // accepted.
+    QCoro::Task<void> setCloudPassword(QString newPassword, QString hint, QString current = {});
+    QCoro::Task<void> removeCloudPassword(QString current);
+    QCoro::Task<void> setLastSeenPrivacy(QString value);
+    QCoro::Task<void> refreshServerSettings();
+    // The manifest of a newer version, none on 404; other failures come as ApiClient raised them.
+    QCoro::Task<std::optional<Json>> latestUpdate(QStringList accept);
+    // Empty on any failure.
+    QCoro::Task<QList<Json>> iceServers();
     // Signs this device out on the server; every failure is ignored, the caller forgets the
     // tokens either way.
     QCoro::Task<void> logout();
