@@ -229,6 +229,14 @@ private Q_SLOTS:
         QVERIFY(server->requests().isEmpty());
     }
 
+    void revokeDeviceSendsTheIdAsOneSegment()
+    {
+        QCOMPARE(outcomeOf(alice->repo().revokeDevice(QStringLiteral("../me/avatar"))),
+                 QStringLiteral("RepositoryException(error_not_found)"));
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().rawTarget, QByteArray("/api/v1/devices/..%2Fme%2Favatar"));
+    }
+
     void devicesAreListedAsTheServerHasThem()
     {
         const QList<Json> devices = QCoro::waitFor(alice->repo().listDevices());

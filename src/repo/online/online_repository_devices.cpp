@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/paths.h"
 #include "crypto/e2ee.h"
 #include "crypto/signal_identity_store.h"
 #include "repo/online/api_client.h"
@@ -37,13 +36,7 @@ QCoro::Task<QList<Json>> OnlineRepository::listDevices()
 
 QCoro::Task<void> OnlineRepository::revokeDevice(QString deviceId)
 {
-    QString segment;
-    try {
-        segment = paths::urlSegment(deviceId);
-    } catch (const ArgumentError &) {
-        throw RepositoryException(QStringLiteral("error_not_found"));
-    }
-    co_await viaNet(_api->del(QStringLiteral("/api/v1/devices/") + segment));
+    co_await viaNet(_api->del(QStringLiteral("/api/v1/devices/") + _idSegment(deviceId)));
 }
 
 QCoro::Task<QList<OnlineRepository::SafetyNumber>> OnlineRepository::safetyNumbers(QString userId)
