@@ -38,7 +38,9 @@ struct World
     std::map<QString, QString> ids;
     std::unique_ptr<RepoDevice> device;
 
-    explicit World(bool online = false)
+    // Online: the websocket runs, and the cursor starts past the seeded events, so the cache
+    // holds only what the bootstrap fetched (the newest page of each chat).
+    explicit World(bool online = false, const std::function<void(World &)> &seedMore = {})
     {
         ids[u"alice"_s] = alice.userId;
         ids[u"bob"_s] = bob.userId;
@@ -57,6 +59,8 @@ struct World
         server->invoke(alice, "PUT", u"/api/v1/messages/"_s + id(u"pinned"_s) + u"/pin"_s);
         ids[u"bobInDirect"_s] = post(bob, u"direct"_s, u"hi alice"_s);
         ids[u"bobGroupMsg"_s] = post(bob, u"bobGroup"_s, u"in bobs"_s);
+        if (seedMore)
+            seedMore(*this);
 
         OnlineRepositoryOptions options = RepoDevice::options();
         if (!online) {
@@ -66,19 +70,39 @@ struct World
         options.deliveredDelay = 1h;
         device = std::make_unique<RepoDevice>(*server, alice, options);
         if (online) {
+            const int64_t last = server->state().users.at(alice.userId).events.back().id;
+            repo().database().setMeta(u"event_cursor"_s, QString::number(last));
             device->startAndSync();
         } else {
             QCoro::waitFor(repo().start());
-            QTRY_VERIFY_WITH_TIMEOUT(device->hasEvent(u"ChatsChanged"_s)
-                                         && device->hasEvent(u"ConnectionChanged(ConnectionStatus.offline)"_s)
-                                         && repo().database().getMeta(u"keys_uploaded"_s) == u"1"_s,
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(device->hasEvent(u"ConnectionChanged(ConnectionStatus.offline)"_s), 10000);
         }
+        waitForBootstrap();
         ids[u"pending"_s] = unsentMessage(MessageStatus::pending);
         ids[u"failed"_s] = unsentMessage(MessageStatus::failed);
         spinEventLoop();
         server->clearRequests();
         device->events.clear();
+    }
+
+    // The bootstrap fetches the newest page of each chat in the server's order, then emits
+    // ChatsChanged and queues an outbox flush; other work (a pushed event) may emit before.
+    void waitForBootstrap()
+    {
+        QString lastPage;
+        for (const QString &chatId : server->state().chatOrder) {
+            const ServerChat &chat = server->state().chats.at(chatId);
+            if (chat.member(alice.userId) && chat.lastSeq > 0)
+                lastPage = u"MessagesChanged("_s + chatId + u')';
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(device->events.contains(lastPage)
+                                     && device->events.lastIndexOf(u"ChatsChanged"_s) > device->events.indexOf(lastPage),
+                                 10000);
+        spinEventLoop();
+        // A delete of an unsent message waits on the chain behind that flush: once it is done,
+        // the flush has read its (empty) outbox and rows added now stay for the test.
+        const QString probe = unsentMessage(MessageStatus::failed);
+        QCOMPARE(outcomeOf(repo().deleteMessage(probe)), u"done"_s);
     }
 
     OnlineRepository &repo() const { return device->repo(); }
@@ -415,7 +439,7 @@ private Q_SLOTS:
         QStringList requests;
         for (const QString &r : c.requests)
             requests << w.expand(r);
-        QCOMPARE(w.requests(), requests);
+        QVERIFY2(w.requests() == requests, qPrintable(w.requests().join(u'\n')));
         QCOMPARE(outcome, w.expand(c.outcome));
         QStringList events;
         for (const QString &e : c.events)
@@ -455,6 +479,106 @@ private Q_SLOTS:
             QVERIFY2(w.device->events.isEmpty(), r.name);
             QVERIFY2(w.snapshot() == before, r.name);
         }
+    }
+
+    void pendingDeleteWaitsForItsOwnPost()
+    {
+        World w;
+        outbox::remove(w.repo().database(), w.id(u"pending"_s)); // only the new message is to be posted
+        QCoro::waitFor(w.repo().sendText(w.id(u"group"_s), u"oops"_s, std::nullopt));
+        const QString id = w.store().listMessages(w.id(u"group"_s), w.alice.userId, std::nullopt, 50).last().id;
+        // The delete comes while the flush waits for the server's answer to the post.
+        std::optional<QCoro::Task<void>> deletion;
+        QObject context;
+        QObject::connect(w.server.get(), &TestServer::requestReceived, &context, [&] {
+            if (!deletion && w.server->requests().last().method == "POST")
+                deletion.emplace(w.repo().deleteMessage(id));
+        });
+        QTRY_VERIFY(deletion.has_value());
+        QCOMPARE(outcomeOf(std::move(*deletion)), u"done"_s);
+        spinEventLoop();
+        QCOMPARE(w.requests(),
+                 QStringList({w.expand(u"POST /api/v1/chats/{group}/messages "_s)
+                                  + u"{\"id\":\"%1\",\"kind\":\"text\",\"attachment_ids\":[],\"body\":\"oops\"}"_s.arg(id),
+                              u"DELETE /api/v1/messages/"_s + id}));
+        QVERIFY(w.server->storedMessage(id)->deletedAt.has_value());
+        const std::optional<Message> local = w.store().getMessage(id, w.alice.userId);
+        QVERIFY(local && local->deleted && local->seq > 0);
+        QVERIFY(w.store().messageRow(w.id(u"pending"_s)).has_value());
+        const QStringList round = changedBoth("group");
+        QCOMPARE(w.device->events, w.expand((round + round + round).join(u'|')).split(u'|'));
+    }
+
+    void countSinceLoadsBackUntilItCan_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 the server's pages, 1 an empty page, 2 the newest message again, 3 a 500
+        QTest::addColumn<int>("sinceHours");
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<QString>("count");
+        const QStringList one{u"limit=50&before_seq=11"_s};
+        QTest::newRow("to the first message") << 0 << -1 << one << u"60"_s;
+        QTest::newRow("empty page") << 1 << -1 << one << u"50"_s;
+        QTest::newRow("nothing older") << 2 << -1 << one << u"50"_s;
+        QTest::newRow("failure counts the cache") << 3 << -1 << one << u"50"_s;
+        QTest::newRow("since after the oldest") << 0 << 1 << QStringList() << u"none"_s;
+    }
+    void countSinceLoadsBackUntilItCan()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, sinceHours);
+        QFETCH(QStringList, queries);
+        QFETCH(QString, count);
+        World w(true, [](World &seed) {
+            seed.ids[u"history"_s] = seed.server->createDirectChat(seed.alice, seed.carol);
+            for (int i = 1; i <= 60; ++i)
+                seed.post(seed.carol, u"history"_s, u"message %1"_s.arg(i));
+        });
+        const QString path = w.expand(u"/api/v1/chats/{history}/messages"_s);
+        QCOMPARE(w.store().oldest(w.id(u"history"_s))->seq, 11);
+        if (answer == 1)
+            w.server->answerRequests("GET", path, Json{{"messages", Json::array()}}, -1);
+        if (answer == 2) {
+            const Json newest = w.server->invoke(w.carol, "GET", path, nullptr, QUrlQuery(u"limit=1"_s)).body;
+            w.server->answerRequests("GET", path, newest, -1);
+        }
+        if (answer == 3)
+            w.server->failRequests("GET", path, ServerFault::Status, -1, 500);
+        const QDateTime since = QDateTime::currentDateTime().addSecs(3600 * sinceHours);
+        QCOMPARE(outcomeOf(countOf(w.repo().countSince(w.id(u"history"_s), since))), count);
+        QStringList asked;
+        for (const RecordedRequest &r : w.server->requestsTo("GET", path))
+            asked << r.query.toString();
+        QCOMPARE(asked, queries);
+    }
+
+    void chatAnswerThatDoesNotListMe_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("malformed");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("direct") << false << false << refusedWith("error_not_found");
+        QTest::newRow("group") << true << false << refusedWith("error_not_found");
+        QTest::newRow("malformed") << false << true << u"TypeError"_s;
+    }
+    void chatAnswerThatDoesNotListMe()
+    {
+        QFETCH(bool, group);
+        QFETCH(bool, malformed);
+        QFETCH(QString, outcome);
+        World w;
+        const QString other = w.server->createDirectChat(w.bob, w.carol);
+        Json answer = w.server->invoke(w.bob, "GET", u"/api/v1/chats/"_s + other).body;
+        if (malformed)
+            answer["id"] = 5;
+        w.server->answerRequests("POST", u"/api/v1/chats"_s, answer);
+        const QString before = w.snapshot();
+        const QString got = outcomeOf(group ? chatOf(w.repo().createGroup(u"G"_s, {w.id(u"carol"_s)}))
+                                            : chatOf(w.repo().openDirect(w.id(u"carol"_s))));
+        QVERIFY2(got.startsWith(outcome), qPrintable(got));
+        spinEventLoop();
+        QCOMPARE(w.device->events, QStringList());
+        QCOMPARE(w.snapshot(), before);
+        QVERIFY(!w.store().getChat(other, w.bob.userId));
     }
 
     void gettersBeforeAndAfterTheServerTold()

@@ -7,8 +7,12 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/chat_store.h"
+#include "data/database.h"
 #include "repo/online/api_client.h"
 #include "repo/online/net_errors.h"
+#include "repo/online/remote_objects.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,10 +39,15 @@ QString OnlineRepository::_idSegment(const QString &id)
 
 Chat OnlineRepository::_ingestOwnChat(const Json &chat)
 {
-    _ingestChat(chat);
+    const RemoteChat remote = readRemoteChat(chat);
+    // An answer that does not list me is no chat of mine: storing it would only drop me from
+    // a chat I may hold, so it is refused like a chat that is not there.
+    const QString me = meId();
+    if (std::none_of(remote.members.begin(), remote.members.end(), [&](const RemoteMember &m) { return m.userId == me; }))
+        throw RepositoryException(QStringLiteral("error_not_found"));
+    _db->tx([&] { _storeChat(remote); });
     _emit(ChatsChanged{});
-    // A chat that does not list me is no chat of mine, whatever the server meant by it.
-    std::optional<Chat> mine = _store->getChat(json::reqString(chat, "id"), meId());
+    std::optional<Chat> mine = _store->getChat(remote.id, me);
     if (!mine)
         throw RepositoryException(QStringLiteral("error_not_found"));
     return *mine;
