@@ -449,11 +449,7 @@ private Q_SLOTS:
         QTRY_VERIFY(alice->hasEvent(QStringLiteral("ChatsChanged")));
         const QString oldNumber = QCoro::waitFor(repo.safetyNumbers(bobId()))[1].number;
 
-        const TestAccount reinstalled = bobs[1]->account();
-        bobs[1].reset();
-        bobs[1] = std::make_unique<RepoDevice>(*server, reinstalled);
-        bobs[1]->startAndSync();
-        QTRY_VERIFY(remote_devices::ofUser(repo.database(), bobId()).isEmpty());
+        reinstallBob(1);
         QVERIFY(!repo.identityChanged(bobId())); // nothing fetched yet
 
         QCoro::waitFor(repo.sendText(chat, QStringLiteral("still there?"), std::nullopt));
@@ -480,7 +476,69 @@ private Q_SLOTS:
         QCOMPARE(numbers[2].verified, false);
     }
 
+    // A verified device that comes back with a new key is refused: nothing is sent for it and
+    // its stored key and number stay. Withdrawing the verification lets the next fetch take the
+    // new key, marked as changed.
+    void changedKeyOfAVerifiedDeviceWaitsForWithdrawal()
+    {
+        startChatWithBob();
+        OnlineRepository &repo = alice->repo();
+        const int second = bobs[1]->account().deviceNumber;
+        repo.setVerified(bobId(), second, true);
+        const QString oldNumber = QCoro::waitFor(repo.safetyNumbers(bobId()))[1].number;
+        reinstallBob(1);
+
+        QCoro::waitFor(repo.sendText(chat, QStringLiteral("anyone?"), std::nullopt));
+        std::optional<Message> sent;
+        QTRY_VERIFY((sent = lastMessage()) && sent->status == MessageStatus::failed);
+        QCOMPARE(server->storedMessages(chat).size(), size_t(1));
+        QVERIFY(!repo.identityChanged(bobId()));
+        QList<OnlineRepository::SafetyNumber> numbers = QCoro::waitFor(repo.safetyNumbers(bobId()));
+        QCOMPARE(numbers[1].number, oldNumber);
+        QVERIFY(numbers[1].verified);
+
+        repo.setVerified(bobId(), second, false);
+        QCoro::waitFor(repo.retry(sent->id));
+        QTRY_COMPARE(server->storedMessages(chat).size(), size_t(2));
+        QCOMPARE(repo.e2ee().identityStore().changedDevices(bobId()), std::vector<int32_t>{second});
+        numbers = QCoro::waitFor(repo.safetyNumbers(bobId()));
+        QVERIFY(numbers[1].number != oldNumber);
+        QVERIFY(!numbers[1].verified);
+    }
+
+    void connectedFollowsTheWebsocket()
+    {
+        QVERIFY(!alice->repo().connected());
+        alice->startAndSync();
+        QVERIFY(alice->repo().connected());
+        server->dropWebSockets();
+        server->setRefuseWebSockets(true);
+        QTRY_VERIFY(!alice->repo().connected());
+        server->setRefuseWebSockets(false);
+        QTRY_VERIFY(alice->repo().connected());
+        QCoro::waitFor(alice->repo().dispose());
+        QVERIFY(!alice->repo().connected());
+    }
+
 private:
+    std::optional<Message> lastMessage() const
+    {
+        const QList<Message> page =
+            alice->repo().store().listMessages(chat, alice->account().userId, std::nullopt, 50);
+        return page.isEmpty() ? std::nullopt : std::optional<Message>(page.last());
+    }
+
+    // The device of bob comes back with a new database, so a new identity under the same device;
+    // waits until alice handled the server's "device.keys_changed".
+    void reinstallBob(size_t index)
+    {
+        const TestAccount device = bobs[index]->account();
+        bobs[index].reset();
+        bobs[index] = std::make_unique<RepoDevice>(*server, device);
+        bobs[index]->startAndSync();
+        QTRY_VERIFY(remote_devices::ofUser(alice->repo().database(), bobId()).isEmpty());
+    }
+
     // The server holds a cloud password and last-seen "contacts", which the repository reads;
     // then the privacy moves on to "nobody" on the server alone. No request is left recorded.
     void seedSettings()
