@@ -25,6 +25,13 @@ RepoDevice::~RepoDevice()
     close();
 }
 
+std::unique_ptr<RepoDevice> RepoDevice::started(TestServer &server, const QString &username)
+{
+    auto device = std::make_unique<RepoDevice>(server, server.createAccount(username));
+    device->startAndSync();
+    return device;
+}
+
 OnlineRepositoryOptions RepoDevice::options()
 {
     OnlineRepositoryOptions options;

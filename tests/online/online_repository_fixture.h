@@ -18,6 +18,8 @@ class RepoDevice
 public:
     RepoDevice(TestServer &server, TestAccount account, OnlineRepositoryOptions options = RepoDevice::options());
     ~RepoDevice();
+    // The device of a new account, started and in step with the server.
+    static std::unique_ptr<RepoDevice> started(TestServer &server, const QString &username);
 
     // A new repository over the same folder (after close(), to show what survives).
     void open();

@@ -101,7 +101,7 @@ private Q_SLOTS:
             const QString path = QCoro::waitFor(d->repo().attachmentPath(received));
             QCOMPARE(readTestFile(path), content);
             QVERIFY(path.startsWith(d->repo().filesDir()));
-            QVERIFY(d->hasEvent(QStringLiteral("DownloadProgress")));
+            QTRY_VERIFY(d->hasEvent(QStringLiteral("DownloadProgress")));
         }
 
         QCoro::waitFor(bob->repo().sendText(chat, QStringLiteral("hi alice"), textId));

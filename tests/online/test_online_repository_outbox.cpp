@@ -56,10 +56,8 @@ private Q_SLOTS:
     void init()
     {
         server = std::make_unique<TestServer>();
-        alice = std::make_unique<RepoDevice>(*server, server->createAccount(QStringLiteral("alice")));
-        bob = std::make_unique<RepoDevice>(*server, server->createAccount(QStringLiteral("bob")));
-        alice->startAndSync();
-        bob->startAndSync();
+        alice = RepoDevice::started(*server, QStringLiteral("alice"));
+        bob = RepoDevice::started(*server, QStringLiteral("bob"));
     }
     void cleanup()
     {
@@ -184,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(shown(message.status), status);
         QCOMPARE(alice->outboxSize(), rowsLeft);
         QCOMPARE(server->requestsTo("POST", path).size(), posts);
-        QCOMPARE(alice->eventsOf(QStringLiteral("RepoError")), errors);
+        QTRY_COMPARE(alice->eventsOf(QStringLiteral("RepoError")), errors);
         QCOMPARE(storedCopies(*server, chat, id), status == MessageStatus::sent ? 1 : 0);
         if (status == MessageStatus::sent)
             QCOMPARE(message.seq, server->storedMessage(id)->seq);

@@ -78,14 +78,39 @@ bool isFile(const std::optional<QString> &path)
     return path && !path->isEmpty() && QFileInfo(*path).isFile();
 }
 
+constexpr qsizetype kMaxNameUnits = 120;
+constexpr qsizetype kMaxNameBytes = 200;
+constexpr qsizetype kMaxExtensionUnits = 16;
+
+// The name an attachment's file gets on disk. A peer's name may be longer than any file system
+// takes (255 bytes on most, less once ".download" is added): the stem is cut, the extension kept.
+QString storedFileName(const QString &name)
+{
+    const QString safe = paths::sanitizeFileName(name);
+    const auto fits = [](const QString &n) { return n.size() <= kMaxNameUnits && n.toUtf8().size() <= kMaxNameBytes; };
+    if (fits(safe))
+        return safe;
+    const qsizetype dot = safe.lastIndexOf(u'.');
+    const QString extension = dot > 0 && safe.size() - dot <= kMaxExtensionUnits ? safe.mid(dot) : QString();
+    QString stem = safe.left(safe.size() - extension.size());
+    while (!stem.isEmpty() && !fits(stem + extension)) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return paths::sanitizeFileName(stem + extension);
+}
+
 } // namespace
 
 QString OnlineRepository::_attachmentFolder(const QString &attachmentId) const
 {
     // A peer names received attachments. Only lower-case plain ids are used as they stand, so
-    // no id can share a folder with another on a case-blind file system, nor take the avatars'.
+    // no id can share a folder with another on a case-blind file system, nor take the avatars'
+    // or a name Windows keeps for a device ("con", "nul").
     const bool plain = paths::isSafeId(attachmentId) && attachmentId == attachmentId.toLower()
-                       && attachmentId != QLatin1String(avatarsFolder);
+                       && attachmentId != QLatin1String(avatarsFolder)
+                       && paths::sanitizeFileName(attachmentId) == attachmentId;
     const QString name = plain
                              ? attachmentId
                              : QStringLiteral("h") + QString::fromLatin1(crypto::sha256(attachmentId.toUtf8()).toHex().left(40));
@@ -104,7 +129,7 @@ QCoro::Task<QList<Attachment>> OnlineRepository::_copyIn(QString messageId, QLis
         attachment.mime = file.mime;
         attachment.size = file.size;
         const QString folder = _attachmentFolder(attachment.id);
-        attachment.localPath = QDir(folder).filePath(paths::sanitizeFileName(file.name));
+        attachment.localPath = QDir(folder).filePath(storedFileName(file.name));
         copies << PlannedCopy{file.path, folder, *attachment.localPath};
         attachments << attachment;
     }
@@ -243,7 +268,7 @@ QCoro::Task<QString> OnlineRepository::_download(Attachment attachment)
     const QString folder = _attachmentFolder(attachment.id);
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("mkdir failed: ") + folder);
-    const QString target = QDir(folder).filePath(paths::sanitizeFileName(attachment.name));
+    const QString target = QDir(folder).filePath(storedFileName(attachment.name));
     const QString partial = target + QStringLiteral(".download");
     const ApiClient::DownloadProgress progress = [self](qint64, std::optional<qint64>) {
         if (_live(self))
