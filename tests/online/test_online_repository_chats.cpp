@@ -195,6 +195,13 @@ QCoro::Task<QString> chatOf(QCoro::Task<Chat> task)
     co_return u"chat "_s + chat.id;
 }
 
+QCoro::Task<QString> toggleTwice(OnlineRepository *repo, QString messageId, QString emoji)
+{
+    co_await repo->toggleReaction(messageId, emoji);
+    co_await repo->toggleReaction(messageId, emoji);
+    co_return u"done"_s;
+}
+
 QCoro::Task<QString> countOf(QCoro::Task<std::optional<int>> task)
 {
     const std::optional<int> count = co_await std::move(task);
@@ -335,6 +342,10 @@ const std::vector<Case> &cases()
          u"done"_s, {u"PUT /api/v1/messages/{reacted}/reactions {\"emoji\":\"🔥\"}"_s}, changed("group"),
          [](World &w) { return reactionsOf(w, "reacted").isEmpty(); },
          [](World &w) { w.server->answerRequests("PUT", u"/api/v1/messages/"_s + w.id(u"reacted"_s) + u"/reactions"_s, Json::object()); }},
+        {"react twice", [](World &w) { return toggleTwice(&w.repo(), w.id(u"bobInGroup"_s), u"🔥"_s); }, u"done"_s,
+         {u"PUT /api/v1/messages/{bobInGroup}/reactions {\"emoji\":\"🔥\"}"_s,
+          u"DELETE /api/v1/messages/{bobInGroup}/reactions?emoji=%F0%9F%94%A5"_s},
+         changed("group") + changed("group"), [](World &w) { return reactionsOf(w, "bobInGroup").isEmpty(); }},
         {"react unknown", [](World &w) { return done(w.repo().toggleReaction(u"nope"_s, u"🔥"_s)); },
          refusedWith("error_not_found"), kNoRequests, kNoEvents, nullptr},
         {"pin", [](World &w) { return done(w.repo().setPinned(w.id(u"bobInGroup"_s), true)); }, u"done"_s,
@@ -511,30 +522,36 @@ private Q_SLOTS:
 
     void countSinceLoadsBackUntilItCan_data()
     {
+        QTest::addColumn<int>("messages");
         QTest::addColumn<int>("answer"); // 0 the server's pages, 1 an empty page, 2 the newest message again, 3 a 500
         QTest::addColumn<int>("sinceHours");
         QTest::addColumn<QStringList>("queries");
         QTest::addColumn<QString>("count");
         const QStringList one{u"limit=50&before_seq=11"_s};
-        QTest::newRow("to the first message") << 0 << -1 << one << u"60"_s;
-        QTest::newRow("empty page") << 1 << -1 << one << u"50"_s;
-        QTest::newRow("nothing older") << 2 << -1 << one << u"50"_s;
-        QTest::newRow("failure counts the cache") << 3 << -1 << one << u"50"_s;
-        QTest::newRow("since after the oldest") << 0 << 1 << QStringList() << u"none"_s;
+        QTest::newRow("to the first message") << 60 << 0 << -1 << one << u"60"_s;
+        QTest::newRow("empty page") << 60 << 1 << -1 << one << u"50"_s;
+        QTest::newRow("nothing older") << 60 << 2 << -1 << one << u"50"_s;
+        QTest::newRow("failure counts the cache") << 60 << 3 << -1 << one << u"50"_s;
+        QTest::newRow("since after the oldest") << 60 << 0 << 1 << QStringList() << u"none"_s;
+        QStringList forty;
+        for (int before = 2051; before > 51; before -= 50)
+            forty << u"limit=50&before_seq=%1"_s.arg(before);
+        QTest::newRow("forty pages at most") << 2100 << 0 << -1 << forty << u"2050"_s;
     }
     void countSinceLoadsBackUntilItCan()
     {
+        QFETCH(int, messages);
         QFETCH(int, answer);
         QFETCH(int, sinceHours);
         QFETCH(QStringList, queries);
         QFETCH(QString, count);
-        World w(true, [](World &seed) {
+        World w(true, [messages](World &seed) {
             seed.ids[u"history"_s] = seed.server->createDirectChat(seed.alice, seed.carol);
-            for (int i = 1; i <= 60; ++i)
-                seed.post(seed.carol, u"history"_s, u"message %1"_s.arg(i));
+            for (int i = 1; i <= messages; ++i)
+                seed.server->postText(seed.carol, seed.id(u"history"_s), u"message %1"_s.arg(i));
         });
         const QString path = w.expand(u"/api/v1/chats/{history}/messages"_s);
-        QCOMPARE(w.store().oldest(w.id(u"history"_s))->seq, 11);
+        QCOMPARE(w.store().oldest(w.id(u"history"_s))->seq, messages - 49);
         if (answer == 1)
             w.server->answerRequests("GET", path, Json{{"messages", Json::array()}}, -1);
         if (answer == 2) {
