@@ -19,7 +19,10 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -52,7 +55,7 @@ Json cellToJson(const QVariant &value)
         return json::fromQString(value.toString());
     case QMetaType::QByteArray: {
         Json blob = Json::object();
-        blob["$b64"] = json::fromQString(text::toBase64(value.toByteArray()));
+        blob["$b64"] = value.toByteArray().toBase64().toStdString();
         return blob;
     }
     default:
@@ -64,10 +67,15 @@ Json readTable(AppDatabase &db, const char *table)
 {
     Json rows = Json::array();
     Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    std::vector<std::string> columns;
     while (st.next()) {
+        if (columns.empty()) {
+            for (int i = 0; i < st.columnCount(); ++i)
+                columns.push_back(st.columnName(i).toStdString());
+        }
         Json row = Json::object();
-        for (int i = 0; i < st.columnCount(); ++i)
-            row[st.columnName(i).toStdString()] = cellToJson(st.value(i));
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[columns[i]] = cellToJson(st.value(int(i)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -84,15 +92,56 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
-QByteArray seal(Json document, QString password)
+// One attachment's bytes, keyed by its id in the document's "files".
+struct FileEntry
 {
-    const QByteArray plain = gzip::compress(json::dump(document), 6);
-    document = nullptr; // the text is all that is needed from here on
+    std::string id;
+    QByteArray bytes;
+};
+
+// The document's text with "files" as its last member, written straight from the file bytes
+// into a buffer of the final size: through the serializer, a quarter of a gigabyte of base64
+// (which never needs escaping) would be scanned character by character and copied as its
+// string grows. The text is the same as the serializer's.
+QByteArray documentText(const Json &document, const std::vector<FileEntry> &files)
+{
+    const QByteArray head = json::dump(document);
+    std::vector<QByteArray> names;
+    names.reserve(files.size());
+    qsizetype size = head.size() + 12;
+    for (const FileEntry &file : files) {
+        names.push_back(json::dump(Json(file.id)));
+        size += names.back().size() + 4 + (file.bytes.size() + 2) / 3 * 4;
+    }
+    QByteArray text;
+    text.reserve(size);
+    text.append(head.constData(), head.size() - 1); // all but the closing brace
+    text.append(R"(,"files":{)");
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i)
+            text.append(',');
+        text.append(names[i]).append(":\"").append(files[i].bytes.toBase64()).append('"');
+    }
+    text.append("}}");
+    return text;
+}
+
+// The document arrives shared rather than by value, as the worker's call would copy it.
+QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> files, QString password)
+{
+    const QByteArray plain = gzip::compress(documentText(*document, files), 6);
+    // The text is all that is needed from here on.
+    document.reset();
+    files.clear();
     const QByteArray salt = crypto::randomBytes(saltSize);
     const QByteArray key = Backup::_key(password, salt);
     const QByteArray nonce = crypto::randomBytes(nonceSize);
     const crypto::Sealed sealed = crypto::aes256GcmEncrypt(key, nonce, plain);
-    return magic + salt + nonce + sealed.ciphertext + sealed.tag;
+    // Appended into one buffer: a chain of + would copy the ciphertext once per step.
+    QByteArray file;
+    file.reserve(minimumSize + sealed.ciphertext.size());
+    file.append(magic).append(salt).append(nonce).append(sealed.ciphertext).append(sealed.tag);
+    return file;
 }
 
 Json unseal(QByteArray bytes, QString password)
@@ -100,14 +149,21 @@ Json unseal(QByteArray bytes, QString password)
     const QByteArray salt = bytes.mid(5, saltSize);
     const QByteArray nonce = bytes.mid(5 + saltSize, nonceSize);
     const QByteArray tag = bytes.right(tagSize);
-    const QByteArray ciphertext = bytes.mid(headerSize, bytes.size() - minimumSize);
+    std::optional<QByteArray> plain;
+    {
+        // A view into the file, not a copy of its largest part.
+        const QByteArray ciphertext =
+            QByteArray::fromRawData(bytes.constData() + headerSize, bytes.size() - minimumSize);
+        plain = crypto::aes256GcmDecrypt(Backup::_key(password, salt), nonce, ciphertext, tag);
+    }
     bytes.clear();
-    const std::optional<QByteArray> plain =
-        crypto::aes256GcmDecrypt(Backup::_key(password, salt), nonce, ciphertext, tag);
     if (!plain)
         throw BackupException(QStringLiteral("error_backup_password_wrong"));
     const std::optional<QByteArray> raw = gzip::decompress(*plain);
-    if (!raw || !text::fromUtf8Strict(*raw))
+    plain.reset();
+    // No separate UTF-8 pass (a UTF-16 copy of the whole text): the parser refuses
+    // ill-formed UTF-8 itself, with the same error.
+    if (!raw)
         throw formatError();
     Json document;
     try {
@@ -158,25 +214,49 @@ void bindValue(Statement &st, int position, const Json &value)
     throw formatError();
 }
 
-void insertRow(AppDatabase &db, const char *table, const Json &row)
+// The INSERTs of a restore, one prepared statement per table and column list: the rows of a
+// table share their columns, so each statement is made (and its names checked) once, not per row.
+class RowWriter
 {
-    QStringList columns;
-    QStringList marks;
-    for (const auto &item : row.items()) {
-        const QString column = QString::fromStdString(item.key());
-        // Keys become SQL: only plain lower-case column names pass.
-        if (!text::matchesWhole(QStringLiteral("[a-z_][a-z0-9_]*"), column))
-            throw formatError();
-        columns << u'"' + column + u'"';
-        marks << QStringLiteral("?");
+public:
+    explicit RowWriter(AppDatabase &db) : _db(db) { }
+
+    void insert(const char *table, const Json &row)
+    {
+        // Length-prefixed names: no two column lists share a key, whatever the names hold.
+        std::string key = table;
+        for (const auto &item : row.items())
+            key.append(1, ' ').append(std::to_string(item.key().size())).append(1, ':').append(item.key());
+        auto found = _statements.find(key);
+        if (found == _statements.end())
+            found = _statements.emplace(std::move(key), prepare(table, row)).first;
+        Statement &st = found->second;
+        int position = 0;
+        for (const auto &item : row.items())
+            bindValue(st, ++position, item.value());
+        st.run();
     }
-    Statement st = db.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                  .arg(QLatin1String(table), columns.join(u','), marks.join(u',')));
-    int position = 0;
-    for (const auto &item : row.items())
-        bindValue(st, ++position, item.value());
-    st.run();
-}
+
+private:
+    Statement prepare(const char *table, const Json &row)
+    {
+        QStringList columns;
+        QStringList marks;
+        for (const auto &item : row.items()) {
+            const QString column = QString::fromStdString(item.key());
+            // Keys become SQL: only plain lower-case column names pass.
+            if (!text::matchesWhole(QStringLiteral("[a-z_][a-z0-9_]*"), column))
+                throw formatError();
+            columns << u'"' + column + u'"';
+            marks << QStringLiteral("?");
+        }
+        return _db.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                               .arg(QLatin1String(table), columns.join(u','), marks.join(u',')));
+    }
+
+    AppDatabase &_db;
+    std::unordered_map<std::string, Statement> _statements;
+};
 
 std::filesystem::path fsPath(const QString &path)
 {
@@ -271,7 +351,7 @@ QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
     for (const char *table : tables)
         tableRows[table] = readTable(db, table);
 
-    Json files = Json::object();
+    std::vector<FileEntry> files;
     for (const Json &row : tableRows["attachments"]) {
         const Json &localPath = json::member(row, "local_path");
         const Json &id = json::member(row, "id");
@@ -280,12 +360,12 @@ QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
         const QString path = json::toQString(localPath);
         if (!QFileInfo(path).isFile())
             continue;
-        files[id.get<std::string>()] = json::fromQString(text::toBase64(readWholeFile(path)));
+        files.push_back({id.get<std::string>(), readWholeFile(path)});
     }
     document["tables"] = std::move(tableRows);
-    document["files"] = std::move(files);
 
-    co_return co_await worker::run(&seal, std::move(document), password);
+    co_return co_await worker::run(&seal, std::make_shared<const Json>(std::move(document)), std::move(files),
+                                   password);
 }
 
 QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir)
@@ -320,8 +400,9 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
         if (!id.is_string() || !files.contains(id.get<std::string>()))
             continue;
         const Json &name = json::member(row, "name");
+        const std::string &encoded = files[id.get<std::string>()].get_ref<const std::string &>();
         const std::optional<QByteArray> content =
-            text::fromBase64Strict(json::toQString(files[id.get<std::string>()]));
+            text::fromBase64Strict(QByteArray::fromRawData(encoded.data(), qsizetype(encoded.size())));
         if (!content)
             throw formatError();
         const QString key = json::toQString(id);
@@ -332,10 +413,16 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
     db.tx([&] {
         for (auto table = std::rbegin(tables); table != std::rend(tables); ++table)
             db.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*table))).run();
+        RowWriter writer(db);
         for (const char *table : tables) {
             const bool isAttachments = qstrcmp(table, "attachments") == 0;
             const bool isUsers = qstrcmp(table, "users") == 0;
             for (const Json &original : rowsOf(table)) {
+                if (!isAttachments && !isUsers) {
+                    writer.insert(table, original);
+                    continue;
+                }
+                // Only these two tables have paths to rewrite: a copy for their rows alone.
                 Json row = original;
                 if (isAttachments) {
                     const Json &id = json::member(row, "id");
@@ -350,7 +437,7 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
                     if (!avatar.is_string() || !isInsideFolder(avatarsDir, json::toQString(avatar)))
                         row["avatar_path"] = nullptr;
                 }
-                insertRow(db, table, row);
+                writer.insert(table, row);
             }
         }
     });

@@ -185,6 +185,14 @@ private Q_SLOTS:
 
         const QByteArray backup = QCoro::waitFor(Backup::create(*source, password));
         QVERIFY(backup.startsWith("VRBK1"));
+        // The text is written around the files by hand: it must be what the serializer writes.
+        const auto plain = crypto::aes256GcmDecrypt(Backup::_key(password, backup.mid(5, 16)), backup.mid(21, 12),
+                                                    backup.mid(33, backup.size() - 49), backup.right(16));
+        QVERIFY(plain);
+        const QByteArray text = gzip::decompress(*plain).value_or(QByteArray());
+        const Json written = json::parse(text);
+        QCOMPARE(text, json::dump(written));
+        QCOMPARE(json::reqObject(written, "files").size(), size_t(1));
         QCOMPARE(outcomeOf(Backup::restore(*_target, backup, password, _filesDir)), QStringLiteral("done"));
 
         QStringList expected = dump(*source, false);
@@ -203,6 +211,22 @@ private Q_SLOTS:
         QCOMPARE(paths.optText(1), std::optional<QString>(restored));
         QVERIFY(paths.next());
         QVERIFY(paths.isNull(1)); // its file was missing when the backup was made
+    }
+
+    // Rows of one table need not share their columns: each is written with its own.
+    void rowsWithTheirOwnColumns()
+    {
+        Json tables = oneAttachment("photo.jpg");
+        tables["users"] = Json::parse(R"([{"id":"u1","username":"ann","display_name":"Ann","created_at":1},
+            {"id":"u2","username":"bob","display_name":"Bob","created_at":2,"bio":"hi"},
+            {"id":"u3","display_name":"Cy","username":"cy","created_at":3}])");
+        QCOMPARE(outcomeOf(Backup::restore(*_target, sealDocument(document(5, tables)), password, _filesDir)),
+                 QStringLiteral("done"));
+        Statement users = _target->prepare(QStringLiteral("SELECT id, username, bio FROM users ORDER BY id"));
+        QStringList rows;
+        while (users.next())
+            rows << users.text(0) + u'/' + users.text(1) + u'/' + users.text(2);
+        QCOMPARE(rows, QStringList({"u1/ann/", "u2/bob/hi", "u3/cy/"}));
     }
 
     void passwordLength_data()
@@ -250,6 +274,10 @@ private Q_SLOTS:
         Json upperKey = tables;
         upperKey["reactions"] = Json::parse(R"([{"message_id":"m1","User":"u1","emoji":"x"}])");
         QTest::newRow("column name with capital") << sealDocument(document(5, upperKey, files)) << format;
+        Json laterUpperKey = tables;
+        laterUpperKey["reactions"] = Json::parse(R"([{"message_id":"m1","user_id":"u1","emoji":"x"},
+            {"message_id":"m1","user_id":"u1","emoji":"y","User":"u2"}])");
+        QTest::newRow("capital in a later row") << sealDocument(document(5, laterUpperKey, files)) << format;
         Json unknown = tables;
         unknown["reactions"] = Json::parse(R"([{"message_id":"m1","user_id":"u1","emoji":"x","nope":1}])");
         QTest::newRow("unknown column midway") << sealDocument(document(5, unknown, files))
