@@ -4,6 +4,7 @@
 #include "core/event_subscription.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "online_test_options.h"
 #include "repo/event_stream.h"
 #include "repo/online/api_client.h"
 #include "repo/online/outbox.h"
@@ -34,27 +35,14 @@ std::unique_ptr<RepoDevice> RepoDevice::started(TestServer &server, const QStrin
 
 OnlineRepositoryOptions RepoDevice::options()
 {
-    OnlineRepositoryOptions options;
-    options.realtime.tls = TestServer::clientSslConfiguration();
-    options.realtime.backoffUnit = 20ms;
-    options.realtime.closeTimeout = 200ms;
-    options.realtime.random = [](int) { return 0; };
-    options.bootstrapRetry = 150ms;
-    options.flushRetry = 150ms;
-    options.deliveredDelay = 60ms;
-    return options;
+    return testRepositoryOptions();
 }
 
 void RepoDevice::open()
 {
     close();
     auto db = AppDatabase::open(_dir.filePath(QStringLiteral("cache.db")), TempDatabase::key());
-    ApiClientOptions apiOptions;
-    apiOptions.tls = TestServer::clientSslConfiguration();
-    apiOptions.timeouts.json = 5s;
-    apiOptions.timeouts.fileHead = 5s;
-    apiOptions.timeouts.fileGap = 2s;
-    auto api = std::make_unique<ApiClient>(_server.baseUrl(), apiOptions,
+    auto api = std::make_unique<ApiClient>(_server.baseUrl(), testApiOptions(),
                                            Tokens{_account.accessToken, _account.refreshToken});
     OnlineAccount account(_server.baseUrl(), _account.userId, _account.username, _account.deviceId,
                           _account.deviceNumber);
