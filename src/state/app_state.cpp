@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "state/app_state.h"
 
+#include "core/detach.h"
 #include "core/errors.h"
 #include "core/event_subscription.h"
 #include "core/time.h"
@@ -8,8 +9,10 @@
 #include "repo/event_stream.h"
 #include "repo/local_workspace.h"
 #include "repo/messenger_repository.h"
+#include "repo/online/online_repository.h"
 #include "security/app_lock.h"
 #include "security/key_vault.h"
+#include "state/online_session_options.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -39,6 +42,7 @@ AppState::AppState(AppEnvironment environment, QObject *parent)
     , _vault(environment.store ? std::make_unique<SecureKeyVault>(std::move(environment.store))
                                : std::make_unique<SecureKeyVault>())
     , _lock(std::make_unique<AppLock>(*_vault))
+    , _online(environment.online ? std::move(environment.online) : std::make_shared<const OnlineSessionOptions>())
 {
 }
 
@@ -46,6 +50,13 @@ AppState::~AppState()
 {
     // The local repositories are children and refer to the workspace: they go first.
     _repoSub.reset();
+    for (Session &session : _sessions) {
+        session.subscription.reset();
+        // It outlives the state until it is disposed.
+        session.repo->setParent(nullptr);
+        detach(_dispose(session.repo));
+    }
+    _sessions.clear();
     qDeleteAll(findChildren<MessengerRepository *>(Qt::FindDirectChildrenOnly));
 }
 
@@ -59,9 +70,21 @@ QString AppState::localDir() const
     return QDir(_dataDir).filePath(u"local"_s);
 }
 
-QList<MessengerRepository *> AppState::sessions() const
+QList<OnlineRepository *> AppState::sessions() const
 {
-    return {};
+    QList<OnlineRepository *> open;
+    for (const Session &session : _sessions)
+        open << session.repo;
+    return open;
+}
+
+OnlineRepository *AppState::session(const QString &accountKey) const
+{
+    for (const Session &session : _sessions) {
+        if (session.key == accountKey)
+            return session.repo;
+    }
+    return nullptr;
 }
 
 QString AppState::deviceName()
@@ -121,6 +144,21 @@ QCoro::Task<void> AppState::init()
             co_await enterLocal(true);
             if (!self)
                 co_return;
+        } else if (_settings.lastMode == u"online" && _settings.activeOnlineAccount) {
+            const QString active = *_settings.activeOnlineAccount;
+            const bool resumed = co_await _resumeOnline(active, true);
+            if (!self)
+                co_return;
+            if (resumed) {
+                // The others open in the background, each on its own; their failures stay silent.
+                const QList<OnlineAccount> stored = _settings.onlineAccounts;
+                for (const OnlineAccount &account : stored) {
+                    if (account.key() != active)
+                        detach(_resumeOnline(account.key(), false));
+                }
+            } else {
+                _phase = AppPhase::welcome;
+            }
         } else {
             _phase = AppPhase::welcome;
         }
@@ -159,6 +197,8 @@ void AppState::didChangeAppLifecycleState(AppLifecycle state)
             _notify();
         }
     }
+    for (OnlineRepository *session : sessions())
+        session->kick();
 }
 
 void AppState::setWindowFocused(bool focused)
@@ -266,26 +306,27 @@ void AppState::_closeRepo()
         _phase = AppPhase::loading;
 }
 
-QCoro::Task<void> AppState::_closeSessions()
-{
-    // Online sessions arrive with the online repository; until then there are none to close.
-    co_return;
-}
-
 void AppState::_pushActive()
 {
-    // Each online session reports this as its presence.
+    for (OnlineRepository *session : sessions())
+        session->setActive(isActive());
 }
 
 void AppState::_pushSettings()
 {
-    // Each online session takes the read-receipt and typing options from here.
+    for (OnlineRepository *session : sessions()) {
+        session->readReceipts = _settings.sendReadReceipts;
+        session->typingEnabled = _settings.sendTyping;
+    }
 }
 
 void AppState::_leaveEmptyHome()
 {
-    if (_initialised && _phase == AppPhase::loading && !_repo) {
+    if (!_initialised || _phase != AppPhase::loading || _repo)
+        return;
+    if (_sessions.empty())
         _phase = AppPhase::welcome;
-        _notify();
-    }
+    else
+        _setRepo(_sessions.front().repo);
+    _notify();
 }

@@ -5,6 +5,8 @@
 #include "state/app_phase.h"
 #include "state/settings.h"
 
+#include "core/json.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -12,18 +14,24 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppLock;
 class CallService;
 class Clock;
 class LocalWorkspace;
 class MessengerRepository;
+class OnlineAccount;
+class OnlineRepository;
 class SecureKeyVault;
 class SecureStore;
 struct Message;
+struct OnlineSessionOptions;
+struct Tokens;
 
 // What AppState takes from its surroundings; tests replace each part.
 struct AppEnvironment
@@ -34,6 +42,8 @@ struct AppEnvironment
     const Clock *clock = nullptr;
     // Empty: the per-user application-support folder.
     QString dataDir;
+    // Null: the product's TLS trust and delays for every server conversation.
+    std::shared_ptr<const OnlineSessionOptions> online;
 };
 
 // The one application state: settings, key vault, PIN lock, the local workspace while local mode
@@ -74,9 +84,11 @@ public:
     bool isActive() const { return _appResumed && _windowFocused; }
     bool pinEnabled() const { return _pinEnabled; }
 
-    // The open online sessions, oldest first (none until online mode is built).
-    QList<MessengerRepository *> sessions() const;
-    bool canAddAccount() const { return sessions().size() < accountLimit; }
+    // The open online sessions, oldest first.
+    QList<OnlineRepository *> sessions() const;
+    // The open session of the account, or null.
+    OnlineRepository *session(const QString &accountKey) const;
+    bool canAddAccount() const { return int(_sessions.size()) < accountLimit; }
     // "Varnel · <host name>", or "Varnel" when the host has no name.
     static QString deviceName();
     static QString deviceNameFor(const QString &hostName);
@@ -118,6 +130,22 @@ public:
     void showLocalProfiles();
     void showOnlineLogin();
 
+    // Online accounts. loginOnline signs in (or registers) and makes the account current; while
+    // adding an account it throws RepositoryException "error_account_limit" when fifteen other
+    // accounts are open. Sign-in errors reach the caller as they came.
+    QCoro::Task<void> loginOnline(QString server, QString username, QString password,
+                                  std::optional<QString> cloudPassword, QString displayName, bool registering);
+    // Opens the login screen over the current account; false, changing nothing, at the limit.
+    bool addAccount();
+    QCoro::Task<void> switchAccount(QString accountKey);
+    // Signs the current account out on the server and here; with wipe its data go too.
+    QCoro::Task<void> logoutOnline(bool wipe = false);
+    // Moves the current account to another address of the same server.
+    QCoro::Task<void> moveServer(QString newAddress);
+    // A tapped message toast: makes its account current (opening it when needed), then hands
+    // the chat to the home screen. An empty key is a local-mode toast.
+    QCoro::Task<void> openFromNotification(QString accountKey, QString chatId);
+
     // Local mode. enterLocal closes every online session first; with autoProfile it enters the
     // last profile when it still exists, else shows the profile list.
     QCoro::Task<void> enterLocal(bool autoProfile = false);
@@ -138,16 +166,51 @@ Q_SIGNALS:
     void availableUpdateChanged();
 
 private:
+    // One open online session and the context of its event subscription.
+    struct Session
+    {
+        QString key;
+        OnlineRepository *repo;
+        std::unique_ptr<QObject> subscription;
+    };
+
     void _notify() { Q_EMIT changed(); }
     void _setRepo(MessengerRepository *repository);
     void _closeRepo();
+    QCoro::Task<void> _closeSession(QString accountKey);
     QCoro::Task<void> _closeSessions();
     QCoro::Task<void> _closeLocal();
     void _pushActive();
     void _pushSettings();
     QCoro::Task<void> _openLocalWorkspace();
-    // After a failed switch that had already closed the current repository.
+    // Closes the current repository, the sessions (unless wiping) and the workspace, wipes the
+    // local data when asked, forgets the last mode and ends on the welcome screen.
+    QCoro::Task<void> _leaveMode(bool wipeLocalData);
+    // After a failed step that had already closed the current repository: the first open
+    // session, or else the welcome screen, so that home never stands without a repository.
     void _leaveEmptyHome();
+
+    QCoro::Task<void> _openOnline(OnlineAccount account, Tokens tokens, std::optional<Json> user,
+                                  bool activate = true);
+    QCoro::Task<bool> _resumeOnline(QString accountKey, bool activate = true);
+    QCoro::Task<void> _onSessionRevoked(QString accountKey);
+    // Unregisters the session at once (its events stop, it is no longer current) and hands it
+    // over for disposal; null when none is open under the key.
+    OnlineRepository *_takeSession(const QString &accountKey);
+    // Disposes, then deletes. A session must never be deleted while it runs: its pending
+    // requests would resume inside its destructor.
+    static QCoro::Task<void> _dispose(OnlineRepository *session);
+    void _registerSession(const QString &accountKey, OnlineRepository *session);
+    // Remembers the account as the current one of online mode and saves.
+    void _rememberActive(const QString &accountKey);
+    // The last session closed: online mode ends (background opens still running will not
+    // register), nothing is remembered as active, and the next phase shows.
+    void _endOnlineMode(AppPhase next);
+    QString _accountDir(const QString &accountKey) const;
+    // The secure-storage entry of an account's token pair, and the pair's stored form.
+    static QString _tokensEntry(const QString &accountKey);
+    static QString _tokensText(const Tokens &tokens);
+    const OnlineSessionOptions &_onlineOptions() const { return *_online; }
 
     const Clock &_clock;
     QString _environmentDataDir;
@@ -166,6 +229,11 @@ private:
     QPointer<MessengerRepository> _repo;
     // The context of the current local repository's subscription; deleting it ends the delivery.
     std::unique_ptr<QObject> _repoSub;
+    std::vector<Session> _sessions;
+    // Moves whenever online mode ends (all sessions closed); a background open started before
+    // then is dropped.
+    uint64_t _modeEpoch = 0;
+    std::shared_ptr<const OnlineSessionOptions> _online;
     bool _addingAccount = false;
     bool _appResumed = true;
     bool _windowFocused = true;

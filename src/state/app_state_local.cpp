@@ -78,30 +78,7 @@ QCoro::Task<void> AppState::selectLocalProfile(QString profileId)
 
 QCoro::Task<void> AppState::wipeLocal()
 {
-    QPointer<AppState> self(this);
-    try {
-        _closeRepo();
-        // The database closes before its files go.
-        co_await _closeLocal();
-        if (!self)
-            co_return;
-        QDir folder(localDir());
-        // Keeping the key while the old file stays keeps that file readable.
-        if (folder.exists() && !folder.removeRecursively())
-            throw FileError(u"cannot remove "_s + folder.path());
-        co_await _vault->store()->remove(u"dbkey."_s + LocalWorkspace::keyName());
-        if (!self)
-            co_return;
-        _settings.lastLocalProfile.reset();
-        _settings.lastMode.reset();
-        _settings.save();
-        _phase = AppPhase::welcome;
-    } catch (...) {
-        if (self)
-            _leaveEmptyHome();
-        throw;
-    }
-    _notify();
+    co_await _leaveMode(true);
 }
 
 QCoro::Task<void> AppState::switchMode()
@@ -113,15 +90,34 @@ QCoro::Task<void> AppState::switchMode()
         co_return;
     }
     _addingAccount = false;
+    co_await _leaveMode(false);
+}
+
+QCoro::Task<void> AppState::_leaveMode(bool wipeLocalData)
+{
     QPointer<AppState> self(this);
     try {
         _closeRepo();
-        co_await _closeSessions();
-        if (!self)
-            co_return;
+        // Wiping the local data leaves the online sessions alone.
+        if (!wipeLocalData) {
+            co_await _closeSessions();
+            if (!self)
+                co_return;
+        }
+        // The database closes before its files go.
         co_await _closeLocal();
         if (!self)
             co_return;
+        if (wipeLocalData) {
+            QDir folder(localDir());
+            // Keeping the key while the old file stays keeps that file readable.
+            if (folder.exists() && !folder.removeRecursively())
+                throw FileError(u"cannot remove "_s + folder.path());
+            co_await _vault->store()->remove(u"dbkey."_s + LocalWorkspace::keyName());
+            if (!self)
+                co_return;
+            _settings.lastLocalProfile.reset();
+        }
         _settings.lastMode.reset();
         _settings.save();
         _phase = AppPhase::welcome;

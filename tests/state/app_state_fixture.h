@@ -17,10 +17,15 @@ struct AppStateFixture
     QTemporaryDir dir;
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     ManualClock clock;
+    // Set by online tests: the real keyring in place of the memory store, and the test
+    // server's trust and delays.
+    std::shared_ptr<SecureStore> keyring;
+    std::shared_ptr<const OnlineSessionOptions> online;
 
     std::unique_ptr<AppState> make()
     {
-        return std::make_unique<AppState>(AppEnvironment{.store = store, .clock = &clock, .dataDir = dir.path()});
+        return std::make_unique<AppState>(AppEnvironment{
+            .store = keyring ? keyring : store, .clock = &clock, .dataDir = dir.path(), .online = online});
     }
     // A state after start-up, as the program has it once its window shows.
     std::unique_ptr<AppState> start()
