@@ -54,6 +54,18 @@ void HttpConnection::abort()
         _socket->abort();
 }
 
+void HttpConnection::release()
+{
+    if (!_held || !_socket)
+        return;
+    HttpResponse response = std::move(*_held);
+    _held.reset();
+    response.delivery = Delivery::Normal;
+    _stage = Stage::Head;
+    write(response);
+    onReadyRead();
+}
+
 void HttpConnection::onReadyRead()
 {
     while (_socket) {
@@ -221,6 +233,11 @@ void HttpConnection::write(const HttpResponse &response)
     }
     if (response.delivery == Delivery::StallHead) {
         _stage = Stage::Stalled;
+        return;
+    }
+    if (response.delivery == Delivery::Held) {
+        _stage = Stage::Stalled;
+        _held = response;
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";

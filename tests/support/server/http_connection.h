@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QSslSocket;
 
@@ -29,6 +30,8 @@ public:
 
     // Closes the socket at once (used when the server stops).
     void abort();
+    // Writes a held answer, if there is one, and goes on reading.
+    void release();
 
 private:
     void onReadyRead();
@@ -50,5 +53,6 @@ private:
     qint64 _remaining = 0; // body bytes still to read (Content-Length), or of the current chunk
     qint64 _keepLimit = 0;
     bool _closeAfterAnswer = false;
+    std::optional<HttpResponse> _held;
     enum class Chunk { Size, Data, DataEnd, Trailer } _chunk = Chunk::Size;
 };

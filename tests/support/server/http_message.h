@@ -23,12 +23,13 @@ struct HttpRequest
     QByteArray header(const QByteArray &name) const;
 };
 
-// How an answer reaches the client; the last three are faults a test asks for.
+// How an answer reaches the client; all but Normal are faults a test asks for.
 enum class Delivery {
     Normal,
     StallHead,  // nothing is written; the connection stays open
     StallBody,  // the head and part of the body, then nothing
     Drop,       // the connection is closed without an answer
+    Held,       // the answer is made now and written when the test releases it
 };
 
 struct HttpResponse

@@ -153,6 +153,10 @@ HttpResponse TestServer::Impl::handle(const HttpRequest &request, bool record)
             case ServerFault::Drop:
                 out.delivery = Delivery::Drop;
                 return out;
+            case ServerFault::Hold:
+                out = route(request, session);
+                out.delivery = Delivery::Held;
+                return out;
             case ServerFault::StallBody:
                 out = route(request, session);
                 out.delivery = Delivery::StallBody;
@@ -552,6 +556,12 @@ void TestServer::answerRequests(const QByteArray &method, const QString &path, c
 void TestServer::clearFaults()
 {
     _d->faults.clear();
+}
+
+void TestServer::releaseHeld()
+{
+    for (HttpConnection *c : _d->server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+        c->release();
 }
 
 void TestServer::setUnreachable(bool unreachable)

@@ -76,6 +76,7 @@ enum class ServerFault {
     StallHead, // nothing is answered; the connection stays open
     StallBody, // the real answer's head and half its body, then nothing
     Drop,      // the connection closes without an answer (Qt then tries the request up to 3 more times)
+    Hold,      // the answer as of its arrival, written only by releaseHeld()
 };
 
 enum class RefreshMode {
@@ -150,6 +151,8 @@ public:
     void answerRequests(const QByteArray &method, const QString &path, const Json &answer, int times = 1,
                         int status = 200);
     void clearFaults();
+    // Writes every answer that a Hold fault keeps back.
+    void releaseHeld();
     // On: the port refuses connections and every open connection and websocket is closed.
     // Off: the same port listens again.
     void setUnreachable(bool unreachable);
