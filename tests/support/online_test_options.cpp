@@ -12,6 +12,7 @@ ApiClientOptions testApiOptions()
     options.timeouts.json = 5s;
     options.timeouts.fileHead = 5s;
     options.timeouts.fileGap = 2s;
+    options.timeouts.download = 5s;
     return options;
 }
 

@@ -171,7 +171,7 @@ void OnlineRepository::_emit(const RepoEvent &event)
 
 void OnlineRepository::_setPresence(const QString &userId, const Presence &presence)
 {
-    _presenceCache[userId] = {presence, _clock.now()};
+    _presenceCache[userId] = {presence, _clock.monotonicMs()};
     _emit(PresenceChanged{userId});
 }
 
@@ -227,6 +227,7 @@ QCoro::Task<void> OnlineRepository::_bootstrap()
             co_return;
         _putUser(json::reqObject(account, "user"));
         _applyServerSettings(json::member(account, "settings"));
+        _uploadLegacyAvatar(json::reqObject(account, "user"));
         co_await _locked([this] { return _ensureKeys(); });
         if (!_live(self))
             co_return;

@@ -268,10 +268,26 @@ private:
     QTimer _bootstrapTimer;
     int64_t _maxUploadRegular = 52428800;
     SingleFlight<QString, bool> _avatarFetches;
-    std::map<QString, std::pair<Presence, QDateTime>> _presenceCache;
+    // The monotonic time an entry was stored judges its age.
+    std::map<QString, std::pair<Presence, int64_t>> _presenceCache;
     bool _active = true;
     QString _lastSeenPrivacy = QStringLiteral("everybody");
     bool _cloudPasswordSet = false;
     QString _cloudPasswordHint;
     SingleFlight<QString, QString> _downloads;
+
+    // --- users, profile, avatars, presence, typing and link previews
+    QCoro::Task<std::optional<Presence>> _fetchPresence(QString userId);
+    // Puts every entry of a presence answer into the cache; the ids stored, in answer order.
+    QStringList _cachePresence(const Json &answer);
+    QCoro::Task<std::optional<LinkPreview>> _fetchLinkPreview(QString url);
+    // Writes the uploaded bytes as my current avatar unless the server will hand out its own copy.
+    void _keepUploadedAvatar(const Json &answer, const QByteArray &bytes);
+    // An avatar set on this computer before the server kept avatars goes up once.
+    void _uploadLegacyAvatar(const Json &user);
+    QString _avatarsFolder() const;
+
+    SingleFlight<QString, std::optional<Presence>> _presenceLoads;
+    std::optional<int64_t> _lastTypingSentMs; // monotonic; none before the first notice
+    std::map<QString, SharedTask<std::optional<LinkPreview>>> _linkPreviews;
 };

@@ -1,18 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The operations answered from the cache alone, and those that still wait for their server side.
+// The operations answered from the cache alone.
 #include "repo/online/online_repository.h"
 
-#include "core/errors.h"
 #include "data/chat_store.h"
-
-namespace {
-
-[[noreturn]] void notYet()
-{
-    throw StateError(QStringLiteral("not implemented"));
-}
-
-} // namespace
 
 QCoro::Task<QList<Chat>> OnlineRepository::listChats(bool archived)
 {
@@ -94,23 +84,3 @@ QCoro::Task<QList<UserProfile>> OnlineRepository::contacts()
 {
     co_return _store->contacts(meId());
 }
-
-std::optional<Presence> OnlineRepository::cachedPresence(const QString &userId)
-{
-    const auto found = _presenceCache.find(userId);
-    if (found == _presenceCache.end())
-        return std::nullopt;
-    return found->second.first;
-}
-
-// --- the server side of chats, members, message operations, users and profile
-
-QCoro::Task<std::optional<LinkPreview>> OnlineRepository::linkPreview(QString) { notYet(); co_return std::nullopt; }
-QCoro::Task<QList<UserProfile>> OnlineRepository::searchUsers(QString) { notYet(); co_return {}; }
-QCoro::Task<std::optional<Presence>> OnlineRepository::presence(QString) { notYet(); co_return std::nullopt; }
-QCoro::Task<void> OnlineRepository::loadPresence(QStringList) { notYet(); co_return; }
-void OnlineRepository::notifyTyping(const QString &) { }
-QCoro::Task<void> OnlineRepository::updateProfile(ProfileChange) { notYet(); co_return; }
-QCoro::Task<QList<AvatarInfo>> OnlineRepository::listAvatars(QString) { notYet(); co_return {}; }
-QCoro::Task<std::optional<QString>> OnlineRepository::avatarFile(QString, AvatarInfo) { notYet(); co_return std::nullopt; }
-QCoro::Task<void> OnlineRepository::deleteAvatar(QString) { notYet(); co_return; }
