@@ -30,6 +30,15 @@ QStringList traffic(const TestServer &server)
     return out;
 }
 
+// The same, with each target as it travelled, still percent-encoded.
+QStringList rawTraffic(const TestServer &server)
+{
+    QStringList out;
+    for (const RecordedRequest &r : server.requests())
+        out << QString::fromLatin1(r.method + ' ' + r.rawTarget);
+    return out;
+}
+
 QByteArray pngBytes(char fill)
 {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, fill);
@@ -112,6 +121,8 @@ private Q_SLOTS:
         QList<UserProfile> found;
         QCOMPARE(outcomeOf(collect(alice->repo().searchUsers(query), found)), QStringLiteral("done"));
         QCOMPARE(traffic(*server), expectedTraffic);
+        if (query == QLatin1String("c++"))
+            QCOMPARE(rawTraffic(*server), QStringList{QStringLiteral("GET /api/v1/users/search?q=c%2B%2B")});
         QStringList names;
         for (const UserProfile &user : found) {
             names << user.displayName;
@@ -336,10 +347,10 @@ private Q_SLOTS:
         QTest::newRow("list empty") << 0 << QString() << badSegment << QStringList();
         QTest::newRow("list dots") << 0 << QStringLiteral("..") << badSegment << QStringList();
         QTest::newRow("list slash") << 0 << QStringLiteral("a/b?c") << QStringLiteral("RepositoryException(error_not_found)")
-                                    << QStringList{QStringLiteral("GET /api/v1/users/a/b?c/avatars")};
+                                    << QStringList{QStringLiteral("GET /api/v1/users/a%2Fb%3Fc/avatars")};
         QTest::newRow("delete empty") << 1 << QString() << badSegment << QStringList();
         QTest::newRow("delete slash") << 1 << QStringLiteral("x/../y") << QStringLiteral("RepositoryException(error_not_found)")
-                                      << QStringList{QStringLiteral("DELETE /api/v1/me/avatars/x/../y")};
+                                      << QStringList{QStringLiteral("DELETE /api/v1/me/avatars/x%2F..%2Fy")};
         QTest::newRow("file empty avatar") << 2 << QString() << badSegment << QStringList();
         QTest::newRow("file unsafe avatar") << 2 << QStringLiteral("../../evil") << QStringLiteral("FormatException: bad_avatar_id")
                                             << QStringList();
@@ -367,8 +378,8 @@ private Q_SLOTS:
             outcome = outcomeOf(alice->repo().avatarFile(id, AvatarInfo{QStringLiteral("av"), QDateTime()}));
         }
         QCOMPARE(outcome, expected);
-        // The recorded path is decoded: an encoded "/" arrives as one segment that no route matches.
-        QCOMPARE(traffic(*server), expectedTraffic);
+        // An encoded "/" keeps the id one segment, which no route matches.
+        QCOMPARE(rawTraffic(*server), expectedTraffic);
         QVERIFY(!QFileInfo::exists(QDir(alice->folder()).filePath(QStringLiteral("evil.img"))));
     }
 
