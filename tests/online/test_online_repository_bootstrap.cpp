@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "async_test.h"
+#include "data/chat_store.h"
 #include "data/database.h"
 #include "online_repository_fixture.h"
 #include "server/server_state.h"
@@ -9,7 +10,8 @@
 
 #include <memory>
 
-// The start of a repository: the account, the server's limits, the keys, and its retry.
+// The start of a repository (the account, the server's limits, the keys, its retry) and its end
+// with work still on the way.
 class TestOnlineRepositoryBootstrap : public QObject
 {
     Q_OBJECT
@@ -150,6 +152,49 @@ private Q_SLOTS:
         QCOMPARE(puts.size(), 2);
         QVERIFY(puts[1].json.at("identity_key") == puts[0].json.at("identity_key"));
         QVERIFY(!puts[1].json.at("one_time_prekeys").empty());
+    }
+
+    void disposeWithWorkOnTheWay()
+    {
+        const TestAccount b = server->createAccount(QStringLiteral("bob"));
+        const QString group = server->createGroup(b, QStringLiteral("long"), {a});
+        const QString other = server->createGroup(b, QStringLiteral("side"), {a});
+        for (int i = 1; i <= 60; ++i)
+            server->postText(b, group, QStringLiteral("m%1").arg(i));
+        alice->repo().database().setMeta(QStringLiteral("event_cursor"),
+                                         QString::number(server->state().users.at(a.userId).nextEventId - 1));
+        alice->startAndSync();
+        OnlineRepository &repo = alice->repo();
+        QTRY_COMPARE(repo.store().maxSeq(group), 60);
+
+        // A page fetch of loadMessages and a pushed event, both waiting for the server.
+        const QString pagePath = QStringLiteral("/api/v1/chats/%1/messages").arg(group);
+        server->failRequests("GET", pagePath, ServerFault::Hold);
+        server->failRequests("GET", QStringLiteral("/api/v1/chats/") + other, ServerFault::Hold);
+        server->clearRequests();
+        QCoro::Task<QList<Message>> page = repo.loadMessages(group, 30, 11);
+        server->pushEvent(a.userId, QStringLiteral("chat.created"), Json{{"chat_id", other.toStdString()}});
+        QTRY_COMPARE(server->requestsTo("GET", pagePath).size(), 1);
+        QTRY_COMPARE(server->requestsTo("GET", QStringLiteral("/api/v1/chats/") + other).size(), 1);
+        // A message from bob that queues behind the event, and whose receipt timer would follow.
+        server->postText(b, group, QStringLiteral("late"));
+        const int64_t cursorBefore = alice->cursor();
+
+        QCOMPARE(outcomeOf(repo.dispose()), QStringLiteral("done"));
+        QVERIFY(!repo.database().isOpen());
+        QVERIFY(QCoro::waitFor(std::move(page)).isEmpty()); // the store's page, never an error
+        spinEventLoop(); // what was emitted before the end is still delivered
+        server->releaseHeld();
+        const int eventsAtDispose = int(alice->events.size());
+        QTest::qWait(int(RepoDevice::options().deliveredDelay.count()) * 4);
+        QCOMPARE(alice->events.mid(eventsAtDispose).join(u' '), QString());
+        QVERIFY(server->requestsTo("POST", QStringLiteral("/api/v1/chats/%1/receipts").arg(group)).isEmpty());
+        QCOMPARE(outcomeOf(repo.dispose()), QStringLiteral("done"));
+
+        // What the event had stored before the end survives in the file.
+        alice->open();
+        QVERIFY(alice->cursor() >= cursorBefore);
+        QCOMPARE(alice->repo().store().maxSeq(group), 60);
     }
 
 private:
