@@ -154,6 +154,19 @@ private Q_SLOTS:
         QVERIFY(!puts[1].json.at("one_time_prekeys").empty());
     }
 
+    void inactiveWhileOfflineIsReportedOnConnect()
+    {
+        alice->repo().setActive(false);
+        alice->repo().setActive(false); // the same value again changes nothing
+        QVERIFY(!alice->repo().active());
+        alice->startAndSync();
+        QStringList presence;
+        QTRY_VERIFY(!(presence = presenceFrames()).isEmpty());
+        QCOMPARE(presence, QStringList{"away"});
+        alice->repo().setActive(true);
+        QTRY_COMPARE(presenceFrames(), (QStringList{"away", "active"}));
+    }
+
     void disposeWithWorkOnTheWay()
     {
         const TestAccount b = server->createAccount(QStringLiteral("bob"));
@@ -198,6 +211,17 @@ private Q_SLOTS:
     }
 
 private:
+    // The presence states this device sent over the websocket, in order.
+    QStringList presenceFrames() const
+    {
+        QStringList states;
+        for (const ReceivedFrame &f : server->receivedFrames()) {
+            if (f.deviceId == a.deviceId && f.frame.is_object() && f.frame.value("type", "") == "presence")
+                states << QString::fromStdString(f.frame.value("state", ""));
+        }
+        return states;
+    }
+
     std::unique_ptr<TestServer> server;
     std::unique_ptr<RepoDevice> alice;
     TestAccount a;
