@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -194,6 +195,7 @@ private:
                                   bool activate = true);
     QCoro::Task<bool> _resumeOnline(QString accountKey, bool activate = true);
     QCoro::Task<void> _onSessionRevoked(QString accountKey);
+    QCoro::Task<void> _moveServer(OnlineAccount account, QString address);
     // Unregisters the session at once (its events stop, it is no longer current) and hands it
     // over for disposal; null when none is open under the key.
     OnlineRepository *_takeSession(const QString &accountKey);
@@ -234,6 +236,8 @@ private:
     // then is dropped.
     uint64_t _modeEpoch = 0;
     std::shared_ptr<const OnlineSessionOptions> _online;
+    // Accounts being moved to another address: their old session's revocation is not theirs.
+    QSet<QString> _moving;
     bool _addingAccount = false;
     bool _appResumed = true;
     bool _windowFocused = true;

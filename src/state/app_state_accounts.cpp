@@ -163,9 +163,25 @@ QCoro::Task<void> AppState::moveServer(QString newAddress)
     auto *current = qobject_cast<OnlineRepository *>(_repo.data());
     if (!current)
         co_return;
-    const OnlineAccount account = current->account();
+    const QString key = current->account().key();
+    // Both clients now hold the same refresh token: a refusal the old session meets meanwhile
+    // must not delete the pair the move is about to store.
+    _moving.insert(key);
+    try {
+        co_await _moveServer(current->account(), normalizeServerUrl(newAddress));
+    } catch (...) {
+        if (self)
+            _moving.remove(key);
+        throw;
+    }
+    if (self)
+        _moving.remove(key);
+}
+
+QCoro::Task<void> AppState::_moveServer(OnlineAccount account, QString address)
+{
+    QPointer<AppState> self(this);
     const QString key = account.key();
-    const QString address = normalizeServerUrl(newAddress);
     const std::optional<QString> stored = co_await _vault->store()->read(_tokensEntry(key));
     if (!self)
         co_return;
@@ -204,6 +220,8 @@ QCoro::Task<void> AppState::moveServer(QString newAddress)
         co_await _closeSession(key);
         if (!self)
             co_return;
+        // From here on a refusal is the new session's own.
+        _moving.remove(key);
         const bool reopened = co_await _resumeOnline(key, true);
         if (self && !reopened)
             throw RepositoryException(u"error_session"_s);

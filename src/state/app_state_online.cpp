@@ -218,6 +218,8 @@ void AppState::_endOnlineMode(AppPhase next)
 QCoro::Task<void> AppState::_onSessionRevoked(QString accountKey)
 {
     QPointer<AppState> self(this);
+    if (_moving.contains(accountKey))
+        co_return;
     const bool wasCurrent = _repo && _repo == session(accountKey);
     // Taken at once, so that a second notice of the same revocation finds nothing to do.
     OnlineRepository *revoked = _takeSession(accountKey);

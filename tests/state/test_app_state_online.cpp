@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_state_fixture.h"
 #include "async_test.h"
+#include "core/event_subscription.h"
 #include "core/text.h"
 #include "data/chat_store.h"
 #include "online_test_options.h"
+#include "repo/event_stream.h"
 #include "repo/local_workspace.h"
 #include "repo/online/online_repository.h"
 #include "security/keychain_store.h"
@@ -24,13 +26,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The real keyring, with a record of the reads asked for; the answers of chosen entries are
-// held back until release is opened.
+// The real keyring, with a record of the reads and writes asked for; the answers for chosen
+// entries are held back until release is opened.
 class ObservedStore : public SecureStore, public std::enable_shared_from_this<ObservedStore>
 {
 public:
     QStringList readsStarted;
     QStringList held;
+    QStringList writesStarted;
+    QStringList heldWrites;
     Gate release = makeGate();
 
     QCoro::Task<std::optional<QString>> read(QString key) override
@@ -45,7 +49,16 @@ public:
         }
         co_return value;
     }
-    QCoro::Task<void> write(QString key, QString value) override { return _keyring.write(key, value); }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        const std::shared_ptr<ObservedStore> keep = shared_from_this();
+        writesStarted << key;
+        co_await _keyring.write(key, value);
+        if (heldWrites.contains(key)) {
+            const Gate gate = release;
+            co_await gate->ready();
+        }
+    }
     QCoro::Task<void> remove(QString key) override { return _keyring.remove(key); }
 
 private:
@@ -397,6 +410,43 @@ private Q_SLOTS:
         state = computer.start();
         QCOMPARE(current(*state)->account().server(), elsewhere.baseUrl());
         QCOMPARE(current(*state)->account().key(), key);
+    }
+
+    // Both clients hold the same refresh token during a move: the old session meeting a refusal
+    // then must not take the stored pair with it.
+    void moveOutlivesTheOldSessionsRefusal()
+    {
+        TestServer server;
+        TestServer elsewhere;
+        OnlineComputer computer;
+        auto state = computer.start();
+        signInAll(*state, server, {u"ann"_s});
+        OnlineRepository *old = current(*state);
+        const OnlineAccount account = old->account();
+        const QString key = account.key();
+        const Tokens tokens =
+            Tokens::fromJson(json::parse(computer.secret(u"tokens."_s + key).value_or(u"{}"_s).toUtf8()));
+        elsewhere.cloneAccount(TestAccount{account.userId(), u"ann"_s, u"secret"_s, account.deviceId(),
+                                           int(account.deviceNumber()), tokens.access, tokens.refresh});
+        QTRY_VERIFY_WITH_TIMEOUT(old->connected(), 10000);
+        QStringList seen;
+        QObject listener;
+        subscribe(old->events(), &EventStream::event, &listener, [&](const RepoEvent &e) { seen << describe(e); });
+
+        computer.secrets->heldWrites << u"tokens."_s + key;
+        QCoro::Task<void> move = state->moveServer(elsewhere.baseUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(computer.secrets->writesStarted.contains(u"tokens."_s + key), 10000);
+        server.pushEvent(account.userId(), u"device.revoked"_s, Json{{"device_id", account.deviceId().toStdString()}});
+        QTRY_VERIFY_WITH_TIMEOUT(seen.contains(u"SessionRevoked"_s), 10000);
+        spinEventLoop();
+        QCOMPARE(state->session(key), old);
+        computer.secrets->release->setValue();
+
+        QCOMPARE(outcomeOf(std::move(move)), u"done"_s);
+        QCOMPARE(current(*state)->account().server(), elsewhere.baseUrl());
+        QVERIFY(computer.secret(u"tokens."_s + key));
+        QTRY_VERIFY_WITH_TIMEOUT(current(*state)->connected(), 10000);
+        QCOMPARE(state->phase(), AppPhase::home);
     }
 
     void revokedSessionClosesItself_data()
