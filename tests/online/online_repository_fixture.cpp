@@ -15,6 +15,11 @@
 
 using namespace std::chrono_literals;
 
+MessageStatus shownAsSent(MessageStatus status)
+{
+    return status == MessageStatus::delivered || status == MessageStatus::read ? MessageStatus::sent : status;
+}
+
 RepoDevice::RepoDevice(TestServer &server, TestAccount account, OnlineRepositoryOptions options)
     : _server(server), _account(std::move(account)), _options(std::move(options))
 {

@@ -13,6 +13,9 @@
 
 // One device of a test account running a real OnlineRepository against the test server, with
 // its own database and files folder, and a log of the events it emitted.
+// A message's status with the others' receipts folded into sent: they may raise it before a check.
+MessageStatus shownAsSent(MessageStatus status);
+
 class RepoDevice
 {
 public:

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(alice->repo().store().getChat(chat, alice->account().userId)->e2ee);
 
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("  hello bob  "), std::nullopt));
-        QTRY_COMPARE(alice->lastMessage(chat)->status, MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         const QString textId = alice->lastMessage(chat)->id;
         QCOMPARE(envelopeDevices(*server, textId),
                  (std::set<QString>{alice2->account().deviceId, bob->account().deviceId}));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         const PickedFile file{pick.filePath(QStringLiteral("photo.jpg")), QStringLiteral("photo.jpg"),
                               content.size(), QStringLiteral("image/jpeg")};
         QCoro::waitFor(alice->repo().sendFiles(chat, {file}, SendFilesOptions{QStringLiteral("  "), std::nullopt}));
-        QTRY_COMPARE(alice->lastMessage(chat)->status, MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         const Message sent = *alice->lastMessage(chat);
         QCOMPARE(sent.kind, QStringLiteral("file"));
         QVERIFY(!sent.text);
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QTRY_VERIFY(alice->repo().store().getChat(group, alice->account().userId).has_value());
         QVERIFY(!alice->repo().store().getChat(group, alice->account().userId)->e2ee);
         QCoro::waitFor(alice->repo().sendText(group, QStringLiteral("all hands"), std::nullopt));
-        QTRY_COMPARE(alice->lastMessage(group)->status, MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(group)->status), MessageStatus::sent);
         const ServerMessage *stored = server->storedMessage(alice->lastMessage(group)->id);
         QVERIFY(!stored->encrypted);
         QCOMPARE(stored->body, QStringLiteral("all hands"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const QString keysPath = QStringLiteral("/api/v1/users/%1/keys").arg(peer.userId);
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("knock"), std::nullopt));
         const MessageStatus expected = error.isEmpty() ? MessageStatus::sent : MessageStatus::failed;
-        QTRY_COMPARE(alice->lastMessage(chat)->status, expected);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), expected);
         const QString id = alice->lastMessage(chat)->id;
         if (error.isEmpty()) {
             QCOMPARE(server->requestsTo("GET", keysPath).size(), 2); // first fetch, then the refresh

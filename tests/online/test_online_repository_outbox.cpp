@@ -30,12 +30,6 @@ QString messagesPath(const QString &chatId)
     return QStringLiteral("/api/v1/chats/%1/messages").arg(chatId);
 }
 
-// Sent, with what the receipts of the others may have made of it.
-MessageStatus shown(MessageStatus status)
-{
-    return status == MessageStatus::delivered || status == MessageStatus::read ? MessageStatus::sent : status;
-}
-
 int storedCopies(TestServer &server, const QString &chatId, const QString &messageId)
 {
     int copies = 0;
@@ -87,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(server->requestsTo("POST", path).isEmpty()); // nothing is sent before start
 
         alice->startAndSync();
-        QTRY_COMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         QTRY_VERIFY(bob->lastMessage(chat) && bob->lastMessage(chat)->id == id);
         QCOMPARE(bob->lastMessage(chat)->text, QStringLiteral("after the storm"));
         QCOMPARE(server->requestsTo("POST", path).size(), 1);
@@ -175,11 +169,11 @@ private Q_SLOTS:
             QTest::qWait(int(4 * RepoDevice::options().flushRetry.count()));
         } else {
             // A lost answer takes the client's whole (scaled) reading limit to notice.
-            QTRY_COMPARE_WITH_TIMEOUT(shown(alice->lastMessage(chat)->status), status, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownAsSent(alice->lastMessage(chat)->status), status, 15000);
             QTRY_COMPARE_WITH_TIMEOUT(alice->outboxSize(), rowsLeft, 15000);
         }
         const Message message = *alice->repo().store().getMessage(id, alice->account().userId);
-        QCOMPARE(shown(message.status), status);
+        QCOMPARE(shownAsSent(message.status), status);
         QCOMPARE(alice->outboxSize(), rowsLeft);
         QCOMPARE(server->requestsTo("POST", path).size(), posts);
         QTRY_COMPARE(alice->eventsOf(QStringLiteral("RepoError")), errors);
@@ -215,7 +209,7 @@ private Q_SLOTS:
         QCoro::waitFor(alice->repo().retry(id));
         QCOMPARE(alice->repo().store().getMessage(id, alice->account().userId)->status, MessageStatus::pending);
         QCOMPARE(alice->outboxSize(), 1);
-        QTRY_COMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         QTRY_COMPARE(alice->events.value(0), QStringLiteral("MessagesChanged(%1)").arg(chat));
         QCOMPARE(server->requestsTo("POST", path).size(), 2);
         QCOMPARE(server->requestsTo("POST", path).last().json.value("id", ""), id.toStdString());
@@ -226,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(alice->outboxSize(), 0);
         spinEventLoop();
         QCOMPARE(server->requestsTo("POST", path).size(), 2);
-        QCOMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QCOMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
     }
 
     void editReachesThePeer_data()
@@ -241,7 +235,7 @@ private Q_SLOTS:
         const QString chat = direct ? directChat() : groupChat();
         QVERIFY(!chat.isEmpty());
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("frist"), std::nullopt));
-        QTRY_COMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         const QString id = alice->lastMessage(chat)->id;
         QTRY_VERIFY(bob->lastMessage(chat) && bob->lastMessage(chat)->id == id);
 
@@ -270,7 +264,7 @@ private Q_SLOTS:
         const PickedFile file{pick.filePath(QStringLiteral("scan.pdf")), QStringLiteral("scan.pdf"), content.size(),
                               QStringLiteral("application/pdf")};
         QCoro::waitFor(alice->repo().sendFiles(chat, {file}, SendFilesOptions{QStringLiteral("caption"), std::nullopt}));
-        QTRY_COMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         const QString id = alice->lastMessage(chat)->id;
         QTRY_VERIFY(bob->lastMessage(chat) && bob->lastMessage(chat)->id == id);
 
@@ -299,7 +293,7 @@ private Q_SLOTS:
         const QString chat = directChat();
         QVERIFY(!chat.isEmpty());
         QCoro::waitFor(alice->repo().sendText(chat, QStringLiteral("mine"), std::nullopt));
-        QTRY_COMPARE(shown(alice->lastMessage(chat)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(chat)->status), MessageStatus::sent);
         const QString mine = alice->lastMessage(chat)->id;
         QCoro::waitFor(bob->repo().sendText(chat, QStringLiteral("theirs"), std::nullopt));
         QTRY_VERIFY(alice->lastMessage(chat)->text == QStringLiteral("theirs"));
@@ -340,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(!source.attachments[0].localPath); // not downloaded yet
 
         QCOMPARE(outcomeOf(alice->repo().forward(source.id, group)), QStringLiteral("done"));
-        QTRY_COMPARE(shown(alice->lastMessage(group)->status), MessageStatus::sent);
+        QTRY_COMPARE(shownAsSent(alice->lastMessage(group)->status), MessageStatus::sent);
         const Message copy = *alice->lastMessage(group);
         QVERIFY(copy.id != source.id);
         QCOMPARE(copy.kind, QStringLiteral("file"));
