@@ -5,6 +5,7 @@
 #include "core/shared_task.h"
 #include "repo/messenger_repository.h"
 #include "repo/repo_event.h"
+#include "repo/online/message_ingest.h"
 #include "repo/online/online_account.h"
 #include "repo/online/realtime.h"
 
@@ -203,6 +204,9 @@ private:
     QCoro::Task<QList<Json>> _fetchPage(QString chatId, std::optional<int64_t> beforeSeq);
     QCoro::Task<void> _ingestPage(QList<Json> newestFirst);
     QCoro::Task<std::optional<Message>> _ingestMessage(Json object, bool notify);
+    // Stores the chat from the server unless I am a member of it already; false when it cannot.
+    QCoro::Task<bool> _ensureChat(QString chatId);
+    MessageIngest _ingestion() const;
     void _scheduleDelivered(const QString &chatId);
     QCoro::Task<void> _sendDelivered(QString chatId);
 

@@ -12,7 +12,7 @@
 #include "data/chat_store.h"
 #include "data/database.h"
 #include "repo/online/api_client.h"
-#include "repo/online/e2e_payload.h"
+#include "repo/online/message_ingest.h"
 #include "repo/online/remote_objects.h"
 
 #include <QDir>
@@ -25,14 +25,6 @@ namespace {
 QString chatPath(const QString &chatId)
 {
     return QStringLiteral("/api/v1/chats/") + paths::urlSegment(chatId);
-}
-
-std::optional<int64_t> storedMs(const QVariantMap &row, const char *column)
-{
-    const QVariant value = row.value(QLatin1String(column));
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    return value.toLongLong();
 }
 
 } // namespace
@@ -180,14 +172,26 @@ QCoro::Task<QList<Json>> OnlineRepository::_fetchPage(QString chatId, std::optio
 QCoro::Task<void> OnlineRepository::_ingestPage(QList<Json> newestFirst)
 {
     const Self self(this);
+    // The chats are fetched first, so that the page's writes can share one transaction.
+    QList<RemoteMessage> oldestFirst;
     for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
         // One malformed message does not keep the rest of the page out.
+        std::optional<RemoteMessage> message;
         try {
-            co_await _ingestMessage(newestFirst.at(i), false);
+            message = readRemoteMessage(newestFirst.at(i));
         } catch (...) {
+            continue;
         }
+        const bool stored = co_await _ensureChat(message->chatId);
         if (!self)
             co_return;
+        if (stored)
+            oldestFirst << *message;
+    }
+    const std::vector<std::optional<MessageIngest::Outcome>> outcomes = _ingestion().page(oldestFirst);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i] && outcomes[i]->fresh)
+            _scheduleDelivered(oldestFirst.at(qsizetype(i)).chatId);
     }
 }
 
@@ -214,123 +218,40 @@ QCoro::Task<QList<Message>> OnlineRepository::loadMessages(QString chatId, int l
     }
 }
 
+QCoro::Task<bool> OnlineRepository::_ensureChat(QString chatId)
+{
+    const Self self(this);
+    if (_store->isMember(chatId, meId()))
+        co_return true;
+    try {
+        const Json chat = co_await _api->get(chatPath(chatId));
+        if (!self)
+            co_return false;
+        _ingestChat(chat);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+MessageIngest OnlineRepository::_ingestion() const
+{
+    return MessageIngest(*_db, *_store, *_e2ee, meId(), _account.deviceNumber());
+}
+
 QCoro::Task<std::optional<Message>> OnlineRepository::_ingestMessage(Json object, bool notify)
 {
     const Self self(this);
     const RemoteMessage m = readRemoteMessage(object);
-    const QString me = meId();
-    if (!_store->isMember(m.chatId, me)) {
-        try {
-            const Json chat = co_await _api->get(chatPath(m.chatId));
-            if (!self)
-                co_return std::nullopt;
-            _ingestChat(chat);
-        } catch (...) {
-            co_return std::nullopt;
-        }
-    }
-    const std::optional<QVariantMap> row = _store->messageRow(m.id);
-
-    if (m.deleted) {
-        _db->tx([&] {
-            if (!row) {
-                Message tombstone;
-                tombstone.id = m.id;
-                tombstone.chatId = m.chatId;
-                tombstone.seq = m.seq;
-                tombstone.senderId = m.senderId;
-                tombstone.kind = QStringLiteral("text");
-                tombstone.createdAt = m.createdAt;
-                tombstone.deleted = true;
-                tombstone.status = MessageStatus::sent;
-                _store->insertMessage(tombstone);
-            } else {
-                _store->markDeleted(m.id);
-            }
-            _store->touchChat(m.chatId, m.createdAt, m.seq);
-        });
+    const bool stored = co_await _ensureChat(m.chatId);
+    if (!self || !stored)
         co_return std::nullopt;
-    }
-
-    const std::optional<int64_t> editedMs = m.editedAt ? std::optional(timeutil::toMs(*m.editedAt)) : std::nullopt;
-    const bool unchanged = row && row->value(QStringLiteral("decrypt_failed")).toLongLong() == 0
-                           && storedMs(*row, "edited_at") == editedMs;
-    const bool mine = m.senderId == me && m.senderDeviceNumber == _account.deviceNumber();
-    const bool rebuild = !row || (!unchanged && (!m.encrypted || !mine));
-    if (!rebuild) {
-        _db->tx([&] {
-            if (row->value(QStringLiteral("seq")).toLongLong() == 0 || row->value(QStringLiteral("status")).toLongLong() == 0)
-                _store->setStatus(m.id, MessageStatus::sent, m.seq);
-            _store->setPinned(m.id, m.pinned);
-            _store->replaceReactions(m.id, m.reactions);
-            _store->touchChat(m.chatId, m.createdAt, m.seq);
-        });
-        co_return std::nullopt;
-    }
-
-    Message message;
-    message.id = m.id;
-    message.chatId = m.chatId;
-    message.seq = m.seq;
-    message.senderId = m.senderId;
-    message.kind = m.kind;
-    message.createdAt = m.createdAt;
-    message.replyToId = m.replyToId;
-    message.forwardedFromId = m.forwardedFromId;
-    message.editedAt = m.editedAt;
-    message.pinned = m.pinned;
-    message.status = MessageStatus::sent;
-    message.encrypted = m.encrypted;
-    message.reactions = m.reactions;
-    QList<Attachment> attachments;
-    if (!m.encrypted) {
-        message.text = m.body;
-        attachments = m.attachments;
-    } else if (!m.envelope) {
-        message.decryptFailed = true;
-    } else {
-        std::optional<QByteArray> plaintext;
-        if (const auto ciphertext = text::fromBase64Strict(m.envelope->ciphertext)) {
-            try {
-                plaintext = _e2ee->decrypt(m.senderId, static_cast<int32_t>(m.senderDeviceNumber), m.envelope->type,
-                                           *ciphertext);
-            } catch (const DecryptionException &) {
-            }
-        }
-        if (!plaintext) {
-            message.decryptFailed = true;
-        } else {
-            const E2ePayload payload = readE2ePayload(*plaintext);
-            message.text = payload.text;
-            if (payload.replyTo)
-                message.replyToId = payload.replyTo;
-            if (payload.fwd)
-                message.forwardedFromId = payload.fwd;
-            attachments = payload.attachments;
-        }
-    }
-    _db->tx([&] {
-        _store->insertMessage(message);
-        QSet<QString> storedRemote;
-        for (const Attachment &stored : _store->attachmentsOf(message.id)) {
-            if (stored.remoteId)
-                storedRemote.insert(*stored.remoteId);
-        }
-        for (qsizetype i = 0; i < attachments.size(); ++i) {
-            Attachment attachment = attachments.at(i);
-            attachment.messageId = message.id;
-            if (!attachment.remoteId || !storedRemote.contains(*attachment.remoteId))
-                _store->insertAttachment(attachment, static_cast<int>(i));
-        }
-        _store->replaceReactions(message.id, message.reactions);
-        _store->touchChat(message.chatId, message.createdAt, message.seq);
-    });
-    if (row || m.senderId == me)
+    if (!_ingestion().one(m).fresh)
         co_return std::nullopt;
     _scheduleDelivered(m.chatId);
     if (!notify)
         co_return std::nullopt;
-    co_return _store->getMessage(m.id, me);
+    co_return _store->getMessage(m.id, meId());
 }
 
 void OnlineRepository::_scheduleDelivered(const QString &chatId)
