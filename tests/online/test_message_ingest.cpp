@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/time.h"
+#include "crypto/e2ee.h"
+#include "data/chat_store.h"
+#include "data/database.h"
+#include "core/text.h"
+#include "repo/online/e2e_payload.h"
+#include "repo/online/message_ingest.h"
+#include "repo/online/remote_objects.h"
+#include "temp_database.h"
+#include "test_registry.h"
+
+#include <QTest>
+
+namespace {
+
+RemoteMessage plain(const QString &id, const QString &chatId, int64_t seq, const QString &sender)
+{
+    RemoteMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.seq = seq;
+    m.senderId = sender;
+    m.kind = QStringLiteral("text");
+    m.createdAt = timeutil::fromMs(1'700'000'000'000LL + seq);
+    m.body = QStringLiteral("text ") + id;
+    return m;
+}
+
+// This device's bundle as a peer's device reads it from the server.
+Json bundleOf(E2ee &e2ee, int32_t deviceNumber)
+{
+    const Json payload = e2ee.uploadPayload(true);
+    Json bundle = Json::object();
+    bundle["device_number"] = deviceNumber;
+    for (const char *field : {"registration_id", "identity_key", "signed_prekey_id", "signed_prekey",
+                              "signed_prekey_signature"})
+        bundle[field] = payload[field];
+    bundle["one_time_prekey"] = payload["one_time_prekeys"].at(0);
+    return bundle;
+}
+
+} // namespace
+
+class TestMessageIngest : public QObject
+{
+    Q_OBJECT
+
+    TempDatabase _file;
+    std::unique_ptr<AppDatabase> _db;
+    std::unique_ptr<ChatStore> _store;
+    std::unique_ptr<E2ee> _e2ee;
+
+    QStringList storedIds()
+    {
+        QStringList ids;
+        Statement st = _db->prepare(QStringLiteral("SELECT id FROM messages ORDER BY id"));
+        while (st.next())
+            ids << st.text(0);
+        return ids;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _db = _file.open();
+        _db->exec("DELETE FROM attachments; DELETE FROM messages; DELETE FROM chat_members; DELETE FROM chats;");
+        _store = std::make_unique<ChatStore>(*_db);
+        _e2ee = std::make_unique<E2ee>(*_db);
+        _store->upsertChat(QStringLiteral("c1"), ChatType::group, QStringLiteral("T"), QStringLiteral("me"),
+                           timeutil::fromMs(1), timeutil::fromMs(1));
+        _store->addMember(QStringLiteral("c1"), QStringLiteral("me"));
+    }
+    void cleanup()
+    {
+        _e2ee.reset();
+        _store.reset();
+        _db.reset();
+    }
+
+    // In one page: a message whose envelope opens to no payload fails after its decryption
+    // wrote the session, and one of a chat that is not stored fails at once. Neither keeps the
+    // rest out, and the session still opens what the peer sent after them.
+    void failedMessagesLeaveTheRestOfThePage()
+    {
+        TempDatabase peerFile;
+        auto peerDb = peerFile.open();
+        E2ee peer(*peerDb);
+        peer.ensureIdentity();
+        _e2ee->ensureIdentity();
+        peer.processBundle(QStringLiteral("me"), bundleOf(*_e2ee, 1));
+        auto sealed = [&](const QString &id, int64_t seq, const QByteArray &payload) {
+            RemoteMessage m = plain(id, QStringLiteral("c1"), seq, QStringLiteral("peer"));
+            m.body.reset();
+            m.encrypted = true;
+            m.senderDeviceNumber = 2;
+            const SealedEnvelope envelope = peer.encrypt(QStringLiteral("me"), 1, payload);
+            m.envelope = RemoteEnvelope{envelope.type, text::toBase64(envelope.ciphertext)};
+            return m;
+        };
+        const QList<RemoteMessage> page{
+            sealed(QStringLiteral("m1"), 1, writeE2ePayload(E2ePayload{.text = QStringLiteral("one")})),
+            sealed(QStringLiteral("m2"), 2, "not a payload"),
+            plain(QStringLiteral("m3"), QStringLiteral("gone"), 3, QStringLiteral("peer")),
+            plain(QStringLiteral("m4"), QStringLiteral("c1"), 4, QStringLiteral("me")),
+            sealed(QStringLiteral("m5"), 5, writeE2ePayload(E2ePayload{.text = QStringLiteral("five")})),
+        };
+
+        const auto outcomes = MessageIngest(*_db, *_store, *_e2ee, QStringLiteral("me"), 1).page(page);
+
+        QCOMPARE(outcomes.size(), size_t(5));
+        QVERIFY(outcomes[0] && outcomes[0]->fresh);
+        QVERIFY(!outcomes[1]);
+        QVERIFY(!outcomes[2]);
+        QVERIFY(outcomes[3] && !outcomes[3]->fresh); // my own message needs no receipt
+        QVERIFY(outcomes[4] && outcomes[4]->fresh);
+        QCOMPARE(storedIds(), QStringList({"m1", "m4", "m5"}));
+        QCOMPARE(_store->getMessage(QStringLiteral("m5"), QStringLiteral("me"))->text, QStringLiteral("five"));
+        QVERIFY(!_store->getMessage(QStringLiteral("m5"), QStringLiteral("me"))->decryptFailed);
+        QVERIFY(!_db->inTransaction());
+    }
+
+    // The same message again is no fresh one, whether alone or in a page.
+    void repeatedMessageIsNotFresh()
+    {
+        MessageIngest ingest(*_db, *_store, *_e2ee, QStringLiteral("me"), 1);
+        const RemoteMessage m = plain(QStringLiteral("m1"), QStringLiteral("c1"), 1, QStringLiteral("peer"));
+        QVERIFY(ingest.one(m).fresh);
+        QVERIFY(!ingest.one(m).fresh);
+        const auto outcomes = ingest.page({m, m});
+        QVERIFY(outcomes[0] && !outcomes[0]->fresh);
+        QVERIFY(outcomes[1] && !outcomes[1]->fresh);
+        QCOMPARE(storedIds(), QStringList({"m1"}));
+    }
+};
+
+VARNEL_TEST(TestMessageIngest)
+#include "test_message_ingest.moc"
