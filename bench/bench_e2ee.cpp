@@ -5,8 +5,14 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "core/time.h"
 #include "crypto/e2ee.h"
+#include "data/chat_store.h"
 #include "data/database.h"
+#include "repo/event_stream.h"
+#include "repo/online/e2e_payload.h"
+#include "repo/online/message_ingest.h"
+#include "repo/online/remote_objects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,23 +122,37 @@ void openAll(Account &a, const std::vector<std::pair<Device *, SealedEnvelope>> 
         benchmark::DoNotOptimize(a.self->e2ee->decrypt(from->user, from->number, sealed.type, sealed.ciphertext));
 }
 
+int incomingBatch()
+{
+    return bench::scale().name == std::string_view("tiny") ? 20 : 1000;
+}
+
+// The next batch of ordinary envelopes from the peers, in the order they were sent (message i
+// from peer i mod peers). Each peer seals its share in one transaction of its own, so the setup
+// costs no disk sync per message.
+std::vector<std::pair<Device *, SealedEnvelope>> sealIncoming(Account &a, const QByteArray &plaintext)
+{
+    const size_t batch = size_t(incomingBatch());
+    std::vector<std::pair<Device *, SealedEnvelope>> incoming(batch);
+    for (size_t p = 0; p < a.peers.size(); ++p) {
+        Device *from = a.peers[p].get();
+        from->db->tx([&] {
+            for (size_t i = p; i < batch; i += a.peers.size())
+                incoming[i] = {from, from->e2ee->encrypt(kAccount, kAccountDevice, plaintext)};
+        });
+    }
+    return incoming;
+}
+
 // What the ingestion path is measured against: the decryption alone, one envelope at a time.
 void decryptBatch(benchmark::State &state)
 {
     Account &a = account();
-    const int batch = bench::scale().name == std::string_view("tiny") ? 20 : 1000;
+    const int batch = incomingBatch();
     std::vector<std::pair<Device *, SealedEnvelope>> incoming;
     for (auto _ : state) {
         state.PauseTiming();
-        incoming.clear();
-        // Sealed by each peer in one transaction of its own, so the setup costs no disk sync per message.
-        for (size_t p = 0; p < a.peers.size(); ++p) {
-            Device *from = a.peers[p].get();
-            from->db->tx([&] {
-                for (size_t i = p; i < size_t(batch); i += a.peers.size())
-                    incoming.emplace_back(from, from->e2ee->encrypt(kAccount, kAccountDevice, kPlaintext));
-            });
-        }
+        incoming = sealIncoming(a, kPlaintext);
         state.ResumeTiming();
         if (state.range(0))
             a.self->db->tx([&] { openAll(a, incoming); });
@@ -144,5 +164,56 @@ void decryptBatch(benchmark::State &state)
 // Each decryption committing alone, and the whole batch in one transaction.
 BENCHMARK(decryptBatch)->Name("e2ee/decrypt1000")->Arg(0)->Arg(1)->ArgName("oneTransaction")
     ->Unit(benchmark::kMillisecond);
+
+// The same batch through the page ingestion of the online repository: the server's message
+// objects read, opened, stored with the chat moved on, in pages of 50 as they are fetched, each
+// page announced on an event stream.
+void ingestBatch(benchmark::State &state)
+{
+    Account &a = account();
+    AppDatabase &db = *a.self->db;
+    ChatStore store(db);
+    const QString chat = QStringLiteral("c-ingest");
+    store.upsertChat(chat, ChatType::direct, QString(), kAccount, timeutil::fromMs(1), timeutil::fromMs(1),
+                     ChatOptions{.e2ee = true});
+    store.addMember(chat, kAccount);
+    MessageIngest ingest(db, store, *a.self->e2ee, kAccount, kAccountDevice);
+    EventStream events;
+    int announced = 0;
+    QObject::connect(&events, &EventStream::event, [&announced](const RepoEvent &) { ++announced; });
+    const QByteArray payload = writeE2ePayload(E2ePayload{.text = QStringLiteral("see you at the station at nine")});
+    constexpr int pageSize = 50;
+    int64_t seq = store.maxSeq(chat);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Json> objects;
+        for (const auto &[from, sealed] : sealIncoming(a, payload)) {
+            ++seq;
+            objects.push_back(Json{{"id", QStringLiteral("mi%1").arg(seq).toStdString()},
+                                   {"chat_id", chat.toStdString()},
+                                   {"seq", seq},
+                                   {"sender_id", from->user.toStdString()},
+                                   {"sender_device_number", from->number},
+                                   {"encrypted", true},
+                                   {"kind", "text"},
+                                   {"created_at", timeutil::toIsoUtc(timeutil::fromMs(1'700'000'000'000LL + seq)).toStdString()},
+                                   {"envelope", {{"type", sealed.type},
+                                                 {"ciphertext", text::toBase64(sealed.ciphertext).toStdString()}}}});
+        }
+        state.ResumeTiming();
+        for (size_t first = 0; first < objects.size(); first += pageSize) {
+            QList<RemoteMessage> page;
+            for (size_t i = first; i < std::min(objects.size(), first + pageSize); ++i) {
+                page << readRemoteMessage(objects[i]);
+                benchmark::DoNotOptimize(store.isMember(page.back().chatId, kAccount));
+            }
+            benchmark::DoNotOptimize(ingest.page(page));
+            events.emitEvent(MessagesChanged{chat});
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * incomingBatch());
+    state.counters["pages_announced"] = announced;
+}
+BENCHMARK(ingestBatch)->Name("e2ee/ingest1000")->Unit(benchmark::kMillisecond);
 
 } // namespace

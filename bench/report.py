@@ -17,6 +17,8 @@ FIGURES = [
     ("  same, each encrypt committing alone", "e2ee/encryptFor50/autocommit", "-", None),
     ("E2ee::decrypt of 1,000 type-2 envelopes, each committing", "e2ee/decrypt1000/oneTransaction:0", "-", None),
     ("  same, in one transaction", "e2ee/decrypt1000/oneTransaction:1", "-", None),
+    ("ingestion of 1,000 type-2 messages (decrypt, store, events)", "e2ee/ingest1000", ">= 2,000 msg/s",
+     lambda t: 1000 / t >= 2000),
     ("AppDatabase::open of the 1M database", "open/AppDatabase::open", "<= 50 ms", lambda t: t <= 50 * MS),
 ]
 # (label, measured, baseline, budget text, check on measured/baseline time ratio)
@@ -27,6 +29,8 @@ RATIOS = [
      ">= 0.70", lambda r: 1 / r >= 0.7),
     ("FileCipher decrypt speed / bare EVP", "fileCipher/decrypt", "fileCipher/baseline",
      ">= 0.70", lambda r: 1 / r >= 0.7),
+    ("ingestion speed / bare decryption in one transaction", "e2ee/ingest1000",
+     "e2ee/decrypt1000/oneTransaction:1", ">= 0.5", lambda r: 1 / r >= 0.5),
     ("Backup create+restore / gzip-6 + AES-GCM", "backup/createRestore", "backup/baseline",
      "<= 1.5", lambda r: r <= 1.5),
 ]
@@ -64,7 +68,7 @@ def main():
             continue
         t = seconds(runs[name])
         text = show(t)
-        if name.startswith("e2ee/decrypt1000"):
+        if name.startswith(("e2ee/decrypt1000", "e2ee/ingest1000")):
             text += f" ({1000 / t:,.0f} msg/s)"
         rows.append((label, text, budget, "-" if check is None else ("yes" if check(t) else "NO")))
     for label, name, base, budget, check in RATIOS:
