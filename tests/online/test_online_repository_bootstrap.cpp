@@ -179,6 +179,8 @@ private Q_SLOTS:
         alice->startAndSync();
         OnlineRepository &repo = alice->repo();
         QTRY_COMPARE(repo.store().maxSeq(group), 60);
+        // The delivered receipt for the synced page goes before the test begins.
+        QTRY_COMPARE(server->requestsTo("POST", QStringLiteral("/api/v1/chats/%1/receipts").arg(group)).size(), 1);
 
         // A page fetch of loadMessages and a pushed event, both waiting for the server.
         const QString pagePath = QStringLiteral("/api/v1/chats/%1/messages").arg(group);

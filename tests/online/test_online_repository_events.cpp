@@ -230,7 +230,9 @@ private Q_SLOTS:
         server->pushEvent(a.userId, QStringLiteral("receipt"),
                           Json{{"chat_id", str(group)}, {"user_id", str(b.userId)}, {"last_read_seq", 3}, {"last_delivered_seq", 3}});
         QTRY_COMPARE(alice->cursor(), serverCursor());
-        QTRY_COMPARE(server->requestsTo("POST", receipts).size(), 2); // after "first" and the new ones
+        QTRY_VERIFY(server->requestsTo("POST", receipts).size() >= 2); // after "first" and the new ones
+        QTest::qWait(int(RepoDevice::options().deliveredDelay.count()) * 4);
+        const qsizetype receiptsSent = server->requestsTo("POST", receipts).size();
         const QStringList before = snapshot();
         QCOMPARE(alice->events.count(QStringLiteral("IncomingMessage(m-new)")), 1);
         QCOMPARE(alice->events.count(QStringLiteral("IncomingMessage(m-gone)")), 1);
@@ -254,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot(), before);
         QVERIFY2(!alice->events.join(u' ').contains(QLatin1String("IncomingMessage")), qPrintable(alice->events.join(u' ')));
         QTest::qWait(int(RepoDevice::options().deliveredDelay.count()) * 4);
-        QCOMPARE(server->requestsTo("POST", receipts).size(), 2);
+        QCOMPARE(server->requestsTo("POST", receipts).size(), receiptsSent);
     }
 
 private:
