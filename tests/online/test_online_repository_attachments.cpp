@@ -231,7 +231,7 @@ private:
         const bool arrived = QTest::qWaitFor([&] {
             const auto last = alice->lastMessage(chat);
             return last && last->kind == QStringLiteral("file") && !last->attachments.isEmpty();
-        });
+        }, 30000); // a megabyte encrypted, uploaded and fetched takes a while under the sanitizers
         return arrived ? alice->lastMessage(chat)->attachments.first() : Attachment{};
     }
 

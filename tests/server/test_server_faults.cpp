@@ -40,7 +40,11 @@ private Q_SLOTS:
         const TestAccount alice = server.createAccount(QStringLiteral("alice"));
         server.failRequests("GET", QStringLiteral("/api/v1/info"), fault, times, status);
         ServerClient client(server);
-        const ServerReply faulted = client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer(), 300);
+        // Short only for the stalls, which end by this timeout; Qt's repeats of a dropped
+        // request must all fit in, even on a loaded machine.
+        const bool stalls = fault == ServerFault::StallHead || fault == ServerFault::StallBody;
+        const ServerReply faulted =
+            client.send("GET", QStringLiteral("/api/v1/info"), nullptr, alice.bearer(), stalls ? 300 : 10000);
         QCOMPARE(faulted.status, seenStatus);
         QCOMPARE(server.requests().size(), times);
         if (fault == ServerFault::StallBody || fault == ServerFault::StallHead)
