@@ -109,3 +109,17 @@ int RepoDevice::outboxSize() const
 {
     return static_cast<int>(outbox::rows(_repo->database()).size());
 }
+
+void TwoDevices::startDevices()
+{
+    server = std::make_unique<TestServer>();
+    alice = RepoDevice::started(*server, QStringLiteral("alice"));
+    bob = RepoDevice::started(*server, QStringLiteral("bob"));
+}
+
+void TwoDevices::stopDevices()
+{
+    alice.reset();
+    bob.reset();
+    server.reset();
+}

@@ -57,3 +57,17 @@ private:
     std::unique_ptr<OnlineRepository> _repo;
     std::unique_ptr<QObject> _listener;
 };
+
+// A test server with alice and bob signed in and started, for test classes that derive from it
+// (after QObject) and call startDevices() in init() and stopDevices() in cleanup().
+class TwoDevices
+{
+protected:
+    void startDevices();
+    // The devices go before the server they talk to.
+    void stopDevices();
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<RepoDevice> alice;
+    std::unique_ptr<RepoDevice> bob;
+};

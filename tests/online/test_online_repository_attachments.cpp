@@ -45,26 +45,19 @@ QByteArray sampleContent()
 
 // Attachment downloads: failures leave nothing behind under the attachment's name and can be
 // tried again; ids and names from outside never lead a file out of the account's folder.
-class TestOnlineRepositoryAttachments : public QObject
+class TestOnlineRepositoryAttachments : public QObject, private TwoDevices
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<TestServer>();
-        alice = RepoDevice::started(*server, QStringLiteral("alice"));
-        bob = RepoDevice::started(*server, QStringLiteral("bob"));
+        startDevices();
         chat = server->createDirectChat(alice->account(), bob->account());
         QTRY_VERIFY(alice->repo().store().getChat(chat, alice->account().userId).has_value());
         QTRY_VERIFY(bob->repo().store().getChat(chat, bob->account().userId).has_value());
     }
-    void cleanup()
-    {
-        alice.reset();
-        bob.reset();
-        server.reset();
-    }
+    void cleanup() { stopDevices(); }
 
     void failedDownloadKeepsNoFileAndCanBeRetried_data()
     {
@@ -236,9 +229,6 @@ private:
     }
 
     QTemporaryDir pick;
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<RepoDevice> alice;
-    std::unique_ptr<RepoDevice> bob;
     QString chat;
 };
 

@@ -49,23 +49,16 @@ int filesBelow(const QString &folder)
 
 // dispose() while work is out on the server: it ends, every operation in flight ends with a
 // clear outcome, and what was queued is still in the database for the next start.
-class TestOnlineRepositoryDispose : public QObject
+class TestOnlineRepositoryDispose : public QObject, private TwoDevices
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<TestServer>();
-        alice = RepoDevice::started(*server, QStringLiteral("alice"));
-        bob = RepoDevice::started(*server, QStringLiteral("bob"));
+        startDevices();
     }
-    void cleanup()
-    {
-        alice.reset();
-        bob.reset();
-        server.reset();
-    }
+    void cleanup() { stopDevices(); }
 
     void disposeWithFlushDownloadAndPageInFlight_data()
     {
@@ -144,11 +137,6 @@ private Q_SLOTS:
         QTRY_VERIFY(server->storedMessage(queued) != nullptr);
         QTRY_COMPARE(alice->outboxSize(), 0);
     }
-
-private:
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<RepoDevice> alice;
-    std::unique_ptr<RepoDevice> bob;
 };
 
 VARNEL_TEST(TestOnlineRepositoryDispose)

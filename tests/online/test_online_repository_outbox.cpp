@@ -42,23 +42,16 @@ int storedCopies(TestServer &server, const QString &chatId, const QString &messa
 
 // The persistent outbox: what survives a restart, and what each answer of the server does to a
 // queued message; plus the operations that reuse it (retry, edit, forward).
-class TestOnlineRepositoryOutbox : public QObject
+class TestOnlineRepositoryOutbox : public QObject, private TwoDevices
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<TestServer>();
-        alice = RepoDevice::started(*server, QStringLiteral("alice"));
-        bob = RepoDevice::started(*server, QStringLiteral("bob"));
+        startDevices();
     }
-    void cleanup()
-    {
-        alice.reset();
-        bob.reset();
-        server.reset();
-    }
+    void cleanup() { stopDevices(); }
 
     void queuedMessageSurvivesRestartAndIsPostedOnce()
     {
@@ -385,10 +378,6 @@ private:
     {
         return QFileInfo(path).canonicalFilePath().startsWith(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/'));
     }
-
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<RepoDevice> alice;
-    std::unique_ptr<RepoDevice> bob;
 };
 
 VARNEL_TEST(TestOnlineRepositoryOutbox)

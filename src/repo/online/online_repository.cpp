@@ -50,12 +50,17 @@ OnlineRepository::~OnlineRepository()
     // coroutines right here, and they must find the object disposed while every member lives.
     _disposed = true;
     _chain.close();
+    _stopTimers();
+    if (_api)
+        _api->close();
+}
+
+void OnlineRepository::_stopTimers()
+{
     _flushTimer.stop();
     _bootstrapTimer.stop();
     for (auto &entry : _deliveredTimers)
         entry.second->stop();
-    if (_api)
-        _api->close();
 }
 
 RealtimeCallbacks OnlineRepository::_realtimeCallbacks()
@@ -103,10 +108,7 @@ QCoro::Task<void> OnlineRepository::dispose()
         co_return;
     _disposed = true;
     const Self self(this);
-    _flushTimer.stop();
-    _bootstrapTimer.stop();
-    for (auto &entry : _deliveredTimers)
-        entry.second->stop();
+    _stopTimers();
     co_await _rt->stop();
     if (!self)
         co_return;

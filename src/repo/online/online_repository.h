@@ -180,6 +180,8 @@ private:
 
     // --- lifecycle and bootstrap
     RealtimeCallbacks _realtimeCallbacks();
+    // The flush, bootstrap and delivered-receipt timers; none may fire once teardown began.
+    void _stopTimers();
     void _setPresence(const QString &userId, const Presence &presence);
     QCoro::Task<std::optional<QString>> _freshToken();
     QCoro::Task<void> _bootstrap();
