@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "core/worker.h"
+#include "data/backup_document.h"
 #include "data/database.h"
 
 #include <QDir>
@@ -144,7 +145,7 @@ QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> fil
     return file;
 }
 
-Json unseal(QByteArray bytes, QString password)
+BackupDocument unseal(QByteArray bytes, QString password)
 {
     const QByteArray salt = bytes.mid(5, saltSize);
     const QByteArray nonce = bytes.mid(5 + saltSize, nonceSize);
@@ -165,15 +166,11 @@ Json unseal(QByteArray bytes, QString password)
     // ill-formed UTF-8 itself, with the same error.
     if (!raw)
         throw formatError();
-    Json document;
     try {
-        document = json::parse(*raw);
+        return BackupDocument::read(*raw);
     } catch (const FormatError &) {
         throw formatError();
     }
-    if (!document.is_object())
-        throw formatError();
-    return document;
 }
 
 void bindValue(Statement &st, int position, const Json &value)
@@ -372,16 +369,15 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
 {
     if (bytes.size() < minimumSize || !bytes.startsWith(magic))
         throw formatError();
-    const Json document = co_await worker::run(&unseal, std::move(bytes), password);
+    const BackupDocument document = co_await worker::run(&unseal, std::move(bytes), password);
 
-    if (json::reqInt(document, "version") > db.schemaVersion())
+    if (json::reqInt(document.members, "version") > db.schemaVersion())
         throw BackupException(QStringLiteral("error_backup_newer"));
-    const Json &tableRows = json::reqObject(document, "tables");
-    const Json &files = json::reqObject(document, "files");
-    for (const auto &item : files.items()) {
-        if (!item.value().is_string())
-            throw JsonTypeError(QStringLiteral("files.") + QString::fromStdString(item.key()));
-    }
+    const Json &tableRows = json::reqObject(document.members, "tables");
+    if (!document.hasFiles)
+        json::reqObject(document.members, "files");
+    if (document.firstNonText)
+        throw JsonTypeError(QStringLiteral("files.") + QString::fromStdString(*document.firstNonText));
     auto rowsOf = [&tableRows](const char *table) -> const Json & {
         static const Json none = Json::array();
         return tableRows.contains(table) ? json::reqArray(tableRows, table) : none;
@@ -397,16 +393,17 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
     QHash<QString, QString> writtenPaths;
     for (const Json &row : rowsOf("attachments")) {
         const Json &id = json::member(row, "id");
-        if (!id.is_string() || !files.contains(id.get<std::string>()))
+        if (!id.is_string())
             continue;
-        const Json &name = json::member(row, "name");
-        const std::string &encoded = files[id.get<std::string>()].get_ref<const std::string &>();
-        const std::optional<QByteArray> content =
-            text::fromBase64Strict(QByteArray::fromRawData(encoded.data(), qsizetype(encoded.size())));
-        if (!content)
+        const auto file = document.files.find(id.get_ref<const std::string &>());
+        if (file == document.files.end())
+            continue;
+        if (!file->second.bytes)
             throw formatError();
+        const Json &name = json::member(row, "name");
         const QString key = json::toQString(id);
-        writtenPaths.insert(key, staged.add(key, name.is_string() ? json::toQString(name) : QString(), *content));
+        writtenPaths.insert(key, staged.add(key, name.is_string() ? json::toQString(name) : QString(),
+                                            *file->second.bytes));
     }
 
     const QString avatarsDir = QDir(filesDir).filePath(QStringLiteral("avatars"));
