@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QSet>
+
 #include <vector>
 
 namespace {
@@ -202,10 +204,13 @@ void ingestBatch(benchmark::State &state)
         }
         state.ResumeTiming();
         for (size_t first = 0; first < objects.size(); first += pageSize) {
+            // As the repository does: the page's chat is looked up once.
             QList<RemoteMessage> page;
+            QSet<QString> present;
             for (size_t i = first; i < std::min(objects.size(), first + pageSize); ++i) {
                 page << readRemoteMessage(objects[i]);
-                benchmark::DoNotOptimize(store.isMember(page.back().chatId, kAccount));
+                if (!present.contains(page.back().chatId) && store.isMember(page.back().chatId, kAccount))
+                    present.insert(page.back().chatId);
             }
             benchmark::DoNotOptimize(ingest.page(page));
             events.emitEvent(MessagesChanged{chat});

@@ -132,6 +132,57 @@ private Q_SLOTS:
         QVERIFY(outcomes[1] && !outcomes[1]->fresh);
         QCOMPARE(storedIds(), QStringList({"m1"}));
     }
+
+    // The chat's last activity is the newest of what was stored, however the page is ordered;
+    // a message that fails does not move it.
+    void chatMovesOnToItsNewestStoredMessage_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<qint64>("chatBefore");
+        QTest::addColumn<QList<qint64>>("seqs");
+        QTest::addColumn<QList<qint64>>("times"); // 0: an invalid time, which fails the message
+        QTest::addColumn<qint64>("updatedAt");
+        QTest::addColumn<qint64>("lastSeq");
+        const QList<qint64> shuffled{1'000'000'010, 1'000'000'030, 1'000'000'020};
+        QTest::newRow("page out of order") << false << qint64(1) << QList<qint64>{1, 3, 2} << shuffled
+                                           << qint64(1'000'000'030) << qint64(3);
+        QTest::newRow("one by one out of order") << true << qint64(1) << QList<qint64>{1, 3, 2} << shuffled
+                                                 << qint64(1'000'000'030) << qint64(3);
+        QTest::newRow("newest one fails") << false << qint64(1) << QList<qint64>{1, 2, 9}
+                                          << QList<qint64>{1'000'000'010, 1'000'000'020, 0} << qint64(1'000'000'020)
+                                          << qint64(2);
+        QTest::newRow("before 1970") << false << qint64(-1000) << QList<qint64>{4} << QList<qint64>{-500}
+                                     << qint64(-500) << qint64(4);
+        QTest::newRow("older than the chat") << false << qint64(2'000'000'000) << QList<qint64>{5}
+                                             << QList<qint64>{1'000'000'000} << qint64(2'000'000'000) << qint64(5);
+    }
+    void chatMovesOnToItsNewestStoredMessage()
+    {
+        QFETCH(bool, alone);
+        QFETCH(qint64, chatBefore);
+        QFETCH(QList<qint64>, seqs);
+        QFETCH(QList<qint64>, times);
+        QFETCH(qint64, updatedAt);
+        QFETCH(qint64, lastSeq);
+        _db->prepare(QStringLiteral("UPDATE chats SET updated_at = %1 WHERE id = 'c1'").arg(chatBefore)).run();
+        QList<RemoteMessage> page;
+        for (qsizetype i = 0; i < seqs.size(); ++i) {
+            RemoteMessage m = plain(QStringLiteral("m%1").arg(seqs[i]), QStringLiteral("c1"), seqs[i], QStringLiteral("peer"));
+            m.createdAt = times[i] ? timeutil::fromMs(times[i]) : QDateTime();
+            page << m;
+        }
+        MessageIngest ingest(*_db, *_store, *_e2ee, QStringLiteral("me"), 1);
+        if (alone) {
+            for (const RemoteMessage &m : page)
+                ingest.one(m);
+        } else {
+            ingest.page(page);
+        }
+        Statement chat = _db->prepare(QStringLiteral("SELECT updated_at, last_seq FROM chats WHERE id = 'c1'"));
+        QVERIFY(chat.next());
+        QCOMPARE(chat.int64(0), updatedAt);
+        QCOMPARE(chat.int64(1), lastSeq);
+    }
 };
 
 VARNEL_TEST(TestMessageIngest)

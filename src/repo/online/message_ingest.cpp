@@ -31,30 +31,81 @@ MessageIngest::MessageIngest(AppDatabase &db, ChatStore &store, E2ee &e2ee, QStr
 
 MessageIngest::Outcome MessageIngest::one(const RemoteMessage &message)
 {
-    return _db.tx([&] { return store(message); });
+    return _db.tx([&] {
+        ChatActivity activity;
+        const Outcome outcome = store(message, activity);
+        touch(activity);
+        return outcome;
+    });
 }
 
 std::vector<std::optional<MessageIngest::Outcome>> MessageIngest::page(const QList<RemoteMessage> &oldestFirst)
 {
-    std::vector<std::optional<Outcome>> outcomes;
-    outcomes.reserve(size_t(oldestFirst.size()));
-    _db.tx([&] {
-        for (const RemoteMessage &message : oldestFirst) {
-            _db.cached("SAVEPOINT ingest").run();
-            try {
-                outcomes.push_back(store(message));
-            } catch (...) {
-                _db.exec("ROLLBACK TO ingest");
-                outcomes.push_back(std::nullopt);
-            }
-            _db.cached("RELEASE ingest").run();
-        }
-    });
-    return outcomes;
+    // A bad message in a page is rare: the page goes in whole, and only when something in it
+    // fails is it written again with a savepoint per message, which costs a statement journal.
+    try {
+        return pageAtOnce(oldestFirst);
+    } catch (...) {
+    }
+    return pageOneByOne(oldestFirst);
 }
 
-MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
+std::vector<std::optional<MessageIngest::Outcome>> MessageIngest::pageAtOnce(const QList<RemoteMessage> &oldestFirst)
 {
+    return _db.tx([&] {
+        std::vector<std::optional<Outcome>> outcomes;
+        outcomes.reserve(size_t(oldestFirst.size()));
+        ChatActivity activity;
+        for (const RemoteMessage &message : oldestFirst)
+            outcomes.emplace_back(store(message, activity));
+        touch(activity);
+        return outcomes;
+    });
+}
+
+std::vector<std::optional<MessageIngest::Outcome>> MessageIngest::pageOneByOne(const QList<RemoteMessage> &oldestFirst)
+{
+    return _db.tx([&] {
+        std::vector<std::optional<Outcome>> outcomes;
+        outcomes.reserve(size_t(oldestFirst.size()));
+        ChatActivity activity;
+        for (const RemoteMessage &message : oldestFirst) {
+            ChatActivity own;
+            _db.cached("SAVEPOINT ingest").run();
+            try {
+                outcomes.emplace_back(store(message, own));
+            } catch (...) {
+                _db.exec("ROLLBACK TO ingest");
+                outcomes.emplace_back(std::nullopt);
+                own.clear();
+            }
+            _db.cached("RELEASE ingest").run();
+            for (auto it = own.cbegin(); it != own.cend(); ++it) {
+                Activity &chat = activity[it.key()];
+                chat.ms = std::max(chat.ms, it->ms);
+                chat.seq = std::max(chat.seq, it->seq);
+            }
+        }
+        touch(activity);
+        return outcomes;
+    });
+}
+
+void MessageIngest::touch(const ChatActivity &activity)
+{
+    for (auto it = activity.cbegin(); it != activity.cend(); ++it)
+        _store.touchChat(it.key(), timeutil::fromMs(it->ms), it->seq);
+}
+
+MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m, ChatActivity &activity)
+{
+    // Each use of a local time looks the zone up again; the store needs only the instant.
+    const QDateTime createdAt = m.createdAt.toUTC();
+    const auto moveChatOn = [&] {
+        Activity &chat = activity[m.chatId];
+        chat.ms = std::max(chat.ms, timeutil::toMs(createdAt));
+        chat.seq = std::max(chat.seq, m.seq);
+    };
     const std::optional<QVariantMap> row = _store.messageRow(m.id);
 
     if (m.deleted) {
@@ -65,14 +116,14 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
             tombstone.seq = m.seq;
             tombstone.senderId = m.senderId;
             tombstone.kind = QStringLiteral("text");
-            tombstone.createdAt = m.createdAt;
+            tombstone.createdAt = createdAt;
             tombstone.deleted = true;
             tombstone.status = MessageStatus::sent;
             _store.insertMessage(tombstone);
         } else {
             _store.markDeleted(m.id);
         }
-        _store.touchChat(m.chatId, m.createdAt, m.seq);
+        moveChatOn();
         return {};
     }
 
@@ -86,7 +137,7 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
             _store.setStatus(m.id, MessageStatus::sent, m.seq);
         _store.setPinned(m.id, m.pinned);
         _store.replaceReactions(m.id, m.reactions);
-        _store.touchChat(m.chatId, m.createdAt, m.seq);
+        moveChatOn();
         return {};
     }
 
@@ -96,7 +147,7 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
     message.seq = m.seq;
     message.senderId = m.senderId;
     message.kind = m.kind;
-    message.createdAt = m.createdAt;
+    message.createdAt = createdAt;
     message.replyToId = m.replyToId;
     message.forwardedFromId = m.forwardedFromId;
     message.editedAt = m.editedAt;
@@ -132,10 +183,12 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
         }
     }
     _store.insertMessage(message);
+    // A message that was not stored has no attachments or reactions yet.
     QSet<QString> storedRemote;
-    for (const Attachment &stored : _store.attachmentsOf(message.id)) {
-        if (stored.remoteId)
-            storedRemote.insert(*stored.remoteId);
+    const QList<Attachment> stored = row && !attachments.isEmpty() ? _store.attachmentsOf(message.id) : QList<Attachment>();
+    for (const Attachment &a : stored) {
+        if (a.remoteId)
+            storedRemote.insert(*a.remoteId);
     }
     for (qsizetype i = 0; i < attachments.size(); ++i) {
         Attachment attachment = attachments.at(i);
@@ -143,7 +196,8 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m)
         if (!attachment.remoteId || !storedRemote.contains(*attachment.remoteId))
             _store.insertAttachment(attachment, static_cast<int>(i));
     }
-    _store.replaceReactions(message.id, message.reactions);
-    _store.touchChat(message.chatId, message.createdAt, message.seq);
+    if (row || !message.reactions.isEmpty())
+        _store.replaceReactions(message.id, message.reactions);
+    moveChatOn();
     return {.fresh = !row && m.senderId != _me};
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -30,12 +32,23 @@ public:
     // One message in a transaction of its own.
     Outcome one(const RemoteMessage &message);
     // Messages oldest first in one transaction: one write to disk for the page, not several per
-    // message (each decryption updates the session). Each message sits in a savepoint, so one
-    // that fails leaves nothing behind, has no outcome (nullopt) and the rest still go in.
+    // message (each decryption updates the session). A message that fails leaves nothing behind,
+    // has no outcome (nullopt) and the rest still go in.
     std::vector<std::optional<Outcome>> page(const QList<RemoteMessage> &oldestFirst);
 
 private:
-    Outcome store(const RemoteMessage &m);
+    // The newest activity a batch brought to each chat, written once after its messages.
+    struct Activity
+    {
+        int64_t ms = std::numeric_limits<int64_t>::min();
+        int64_t seq = std::numeric_limits<int64_t>::min();
+    };
+    using ChatActivity = QHash<QString, Activity>;
+
+    Outcome store(const RemoteMessage &m, ChatActivity &activity);
+    std::vector<std::optional<Outcome>> pageAtOnce(const QList<RemoteMessage> &oldestFirst);
+    std::vector<std::optional<Outcome>> pageOneByOne(const QList<RemoteMessage> &oldestFirst);
+    void touch(const ChatActivity &activity);
 
     AppDatabase &_db;
     ChatStore &_store;

@@ -174,6 +174,9 @@ QCoro::Task<void> OnlineRepository::_ingestPage(QList<Json> newestFirst)
     const Self self(this);
     // The chats are fetched first, so that the page's writes can share one transaction.
     QList<RemoteMessage> oldestFirst;
+    // A page is mostly one chat: it is looked up once, not for every message. A chat that could
+    // not be fetched is asked again for its next message.
+    QSet<QString> present;
     for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
         // One malformed message does not keep the rest of the page out.
         std::optional<RemoteMessage> message;
@@ -182,11 +185,15 @@ QCoro::Task<void> OnlineRepository::_ingestPage(QList<Json> newestFirst)
         } catch (...) {
             continue;
         }
-        const bool stored = co_await _ensureChat(message->chatId);
-        if (!self)
-            co_return;
-        if (stored)
-            oldestFirst << *message;
+        if (!present.contains(message->chatId)) {
+            const bool stored = co_await _ensureChat(message->chatId);
+            if (!self)
+                co_return;
+            if (!stored)
+                continue;
+            present.insert(message->chatId);
+        }
+        oldestFirst << std::move(*message);
     }
     const std::vector<std::optional<MessageIngest::Outcome>> outcomes = _ingestion().page(oldestFirst);
     for (size_t i = 0; i < outcomes.size(); ++i) {
