@@ -10,10 +10,19 @@ namespace {
 
 enum MessageColumn {
     kId, kChatId, kSeq, kSenderId, kKind, kText, kReplyTo, kForwardedFrom,
-    kCreatedAt, kEditedAt, kDeleted, kPinned, kStatus, kEncrypted, kDecryptFailed,
+    kCreatedAt, kEditedAt, kDeleted, kPinned, kStatus, kEncrypted, kDecryptFailed, kMessageColumns,
 };
 
-enum ChatColumn { kChatIdCol, kType, kTitle, kE2ee, kPrefPinned, kPrefArchived, kPrefMuted, kDraft, kDraftAt, kUnread };
+enum ChatColumn {
+    kChatIdCol, kType, kTitle, kE2ee, kPrefPinned, kPrefArchived, kPrefMuted, kDraft, kDraftAt, kUnread,
+    kLastMessage, kHasAttachments = kLastMessage + kMessageColumns, kHasReactions,
+};
+
+// A member whose user row is missing.
+UserProfile unknownUser(const QString &userId)
+{
+    return UserProfile{.id = userId, .displayName = QStringLiteral("\u2026")};
+}
 
 // The status an author sees: raised from the other members' receipts.
 MessageStatus authorStatus(const Message &m, MessageStatus stored, const QString &viewer,
@@ -74,47 +83,69 @@ QList<ChatMember> ChatStore::_members(const QString &chatId)
     QList<ChatMember> members;
     while (rows.next()) {
         const QString userId = rows.text(0);
-        UserProfile user = rows.isNull(4) ? UserProfile{.id = userId, .displayName = QStringLiteral("\u2026")}
-                                          : _user(rows, 4);
         members.append(ChatMember{
             .userId = userId,
             .role = rows.text(1),
             .lastReadSeq = rows.int64(2),
             .lastDeliveredSeq = rows.int64(3),
-            .user = std::move(user),
+            .user = rows.isNull(4) ? unknownUser(userId) : _user(rows, 4),
         });
     }
     return members;
 }
 
-Chat ChatStore::_chat(const Statement &row, const QString &viewer)
+QHash<QString, QList<ChatMember>> ChatStore::_membersOf(const QSet<QString> &chatIds)
 {
-    const QString chatId = row.text(kChatIdCol);
+    QHash<QString, QList<ChatMember>> out;
+    if (chatIds.isEmpty())
+        return out;
+    for (const QString &id : chatIds)
+        out.insert(id, {});
+    // Whole-table scans: joining users per membership row, or filtering the rows in SQL, costs
+    // several times more than reading both tables once. Memberships come in rowid order, the
+    // order each chat's list keeps.
+    QHash<QString, UserProfile> users;
+    Statement userRows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u");
+    while (userRows.next()) {
+        UserProfile user = _user(userRows, 0);
+        const QString id = user.id;
+        users.insert(id, std::move(user));
+    }
+    const QString defaultRole = MemberOptions{}.role;
+    Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
+                                "cm.last_delivered_seq FROM chat_members cm ORDER BY cm.rowid");
+    while (rows.next()) {
+        const auto chat = out.find(rows.text(0));
+        if (chat == out.end())
+            continue;
+        const QString userId = rows.text(1);
+        const auto user = users.constFind(userId);
+        chat->append(ChatMember{
+            .userId = user == users.cend() ? userId : user->id,
+            .role = chat_store_rows::flag(rows, 2) ? defaultRole : rows.text(3),
+            .lastReadSeq = rows.int64(4),
+            .lastDeliveredSeq = rows.int64(5),
+            .user = user == users.cend() ? unknownUser(userId) : *user,
+        });
+    }
+    return out;
+}
+
+Chat ChatStore::_chat(const Statement &row, const QString &viewer, QList<ChatMember> members)
+{
     const std::optional<ChatType> type = chatTypeFromName(row.text(kType));
     if (!type)
         throw FormatError(QStringLiteral("unknown chat type"));
-    QList<ChatMember> members = _members(chatId);
-
-    // The newest unsequenced message, else the highest sequenced one; asked apart so that each
-    // query walks the (chat_id, seq) index rather than sorting the chat.
     std::optional<Message> last;
-    Statement pending = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m INDEXED BY messages_chat_seq WHERE m.chat_id = ?1 AND "
-                                   "m.seq = 0 AND " VARNEL_VISIBLE_TO("?2") " ORDER BY m.created_at DESC LIMIT 1");
-    pending.bind(chatId, viewer);
-    if (pending.next()) {
-        last = _message(pending, viewer, members);
-        pending.reset();
-    } else {
-        Statement sequenced = _db.cached("SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.chat_id = ?1 "
-                                         "AND m.seq <> 0 AND " VARNEL_VISIBLE_TO("?2")
-                                         " ORDER BY m.seq DESC, m.created_at DESC LIMIT 1");
-        sequenced.bind(chatId, viewer);
-        if (sequenced.next())
-            last = _message(sequenced, viewer, members);
+    if (!row.isNull(kLastMessage + int(kId))) {
+        last = _messageRow(row, kLastMessage, viewer, members);
+        if (chat_store_rows::flag(row, kHasAttachments))
+            last->attachments = attachmentsOf(last->id);
+        if (chat_store_rows::flag(row, kHasReactions))
+            last->reactions = reactionsOf(last->id);
     }
-
     return Chat{
-        .id = chatId,
+        .id = row.text(kChatIdCol),
         .type = *type,
         .title = row.text(kTitle),
         .pinned = chat_store_rows::flag(row, kPrefPinned),
@@ -130,29 +161,36 @@ Chat ChatStore::_chat(const Statement &row, const QString &viewer)
 
 Message ChatStore::_message(const Statement &row, const QString &viewer, const QList<ChatMember> &members)
 {
-    const std::optional<MessageStatus> stored = messageStatusFromPosition(row.int64(kStatus));
+    Message m = _messageRow(row, 0, viewer, members);
+    m.attachments = attachmentsOf(m.id);
+    m.reactions = reactionsOf(m.id);
+    return m;
+}
+
+Message ChatStore::_messageRow(const Statement &row, int first, const QString &viewer,
+                               const QList<ChatMember> &members)
+{
+    const std::optional<MessageStatus> stored = messageStatusFromPosition(row.int64(first + kStatus));
     if (!stored)
         throw FormatError(QStringLiteral("unknown message status"));
     Message m{
-        .id = row.text(kId),
-        .chatId = row.text(kChatId),
-        .seq = row.int64(kSeq),
-        .senderId = row.text(kSenderId),
-        .kind = row.text(kKind),
-        .text = row.optText(kText),
-        .replyToId = row.optText(kReplyTo),
-        .forwardedFromId = row.optText(kForwardedFrom),
-        .createdAt = timeutil::fromMs(row.int64(kCreatedAt)),
-        .editedAt = timeutil::fromMs(row.optInt64(kEditedAt)),
-        .deleted = chat_store_rows::flag(row, kDeleted),
-        .pinned = chat_store_rows::flag(row, kPinned),
+        .id = row.text(first + kId),
+        .chatId = row.text(first + kChatId),
+        .seq = row.int64(first + kSeq),
+        .senderId = row.text(first + kSenderId),
+        .kind = row.text(first + kKind),
+        .text = row.optText(first + kText),
+        .replyToId = row.optText(first + kReplyTo),
+        .forwardedFromId = row.optText(first + kForwardedFrom),
+        .createdAt = timeutil::fromMs(row.int64(first + kCreatedAt)),
+        .editedAt = timeutil::fromMs(row.optInt64(first + kEditedAt)),
+        .deleted = chat_store_rows::flag(row, first + kDeleted),
+        .pinned = chat_store_rows::flag(row, first + kPinned),
         .status = *stored,
-        .encrypted = chat_store_rows::flag(row, kEncrypted),
-        .decryptFailed = chat_store_rows::flag(row, kDecryptFailed),
+        .encrypted = chat_store_rows::flag(row, first + kEncrypted),
+        .decryptFailed = chat_store_rows::flag(row, first + kDecryptFailed),
     };
     m.status = authorStatus(m, *stored, viewer, members);
-    m.attachments = attachmentsOf(m.id);
-    m.reactions = reactionsOf(m.id);
     return m;
 }
 

@@ -167,8 +167,13 @@ public:
 private:
     UserProfile _user(const Statement &row, int first) const;
     QList<ChatMember> _members(const QString &chatId);
-    Chat _chat(const Statement &row, const QString &viewer);
+    // The members of all these chats in one pass, each user's profile built once and shared.
+    QHash<QString, QList<ChatMember>> _membersOf(const QSet<QString> &chatIds);
+    // A row of VARNEL_CHAT_SELECT.
+    Chat _chat(const Statement &row, const QString &viewer, QList<ChatMember> members);
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
+    // Without attachments and reactions; its columns start at `first`.
+    Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);
     QList<Message> _messages(Statement &rows, const QString &viewer, const QList<ChatMember> &members);
     int64_t _nowMs() const;
 

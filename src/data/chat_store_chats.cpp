@@ -12,18 +12,25 @@ std::optional<Chat> ChatStore::getChat(const QString &chatId, const QString &vie
     row.bind(viewer, chatId);
     if (!row.next())
         return std::nullopt;
-    return _chat(row, viewer);
+    return _chat(row, viewer, _members(chatId));
 }
 
 QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
 {
+    QSet<QString> chatIds;
+    Statement mine = _db.cached("SELECT chat_id FROM chat_members WHERE user_id = ?");
+    mine.bind(viewer);
+    while (mine.next())
+        chatIds.insert(mine.text(0));
+    const QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
+
     Statement rows = _db.cached(VARNEL_CHAT_SELECT
                                 "WHERE (COALESCE(p.archived, 0) = 1) = ?2 "
                                 "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC");
     rows.bind(viewer, archived);
     QList<Chat> out;
     while (rows.next())
-        out.append(_chat(rows, viewer));
+        out.append(_chat(rows, viewer, members.value(rows.text(0))));
     return out;
 }
 

@@ -103,11 +103,16 @@ QList<Message> ChatStore::searchMessages(const QString &viewer, const QString &q
     const QString needle = text::trimmed(query).toLower();
     if (needle.isEmpty())
         return {};
+    // The matches are picked from the messages_text index alone, which holds every column the
+    // filter and the order need and is a fraction of the table's size; only the 100 found
+    // rows are read from the table.
     Statement rows = _db.cached(
-        "SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.deleted = 0 "
-        "AND m.text_lower LIKE ?1 ESCAPE '\\' "
-        "AND m.chat_id IN (SELECT cm.chat_id FROM chat_members cm WHERE cm.user_id = ?2) "
-        "AND (?3 IS NULL OR m.chat_id = ?3) ORDER BY m.created_at DESC LIMIT 100");
+        "SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.rowid IN ("
+        "SELECT s.rowid FROM messages s INDEXED BY messages_text WHERE s.deleted = 0 "
+        "AND s.text_lower LIKE ?1 ESCAPE '\\' "
+        "AND s.chat_id IN (SELECT cm.chat_id FROM chat_members cm WHERE cm.user_id = ?2) "
+        "AND (?3 IS NULL OR s.chat_id = ?3) ORDER BY s.created_at DESC LIMIT 100) "
+        "ORDER BY m.created_at DESC");
     rows.bind(QStringLiteral("%") + escapeLike(needle) + u'%', viewer, chatId);
     QHash<QString, QList<ChatMember>> membersOf;
     QList<Message> out;

@@ -18,15 +18,26 @@ class Statement;
 #define VARNEL_VISIBLE_TO(viewer) \
     "m.deleted = 0 AND NOT EXISTS (SELECT 1 FROM hidden_messages h WHERE h.viewer = " viewer " AND h.message_id = m.id)"
 
-// A viewer's chats (?1 is the viewer), read by _chat by index, in this order.
+// A viewer's chats (?1 is the viewer) with each one's last message, read by _chat by index, in
+// this order: the chat's columns, the last message's VARNEL_MESSAGE_COLUMNS (all NULL when the
+// chat shows none), then whether that message has attachments and reactions, so that only the
+// few which do are asked for them. The last message is the newest unsequenced one, else the
+// highest sequenced one; each subquery walks the (chat_id, seq) index.
 #define VARNEL_CHAT_SELECT                                                                            \
     "SELECT c.id, c.type, c.title, c.e2ee, COALESCE(p.pinned, 0), COALESCE(p.archived, 0), "         \
     "COALESCE(p.muted, 0), d.text, COALESCE(d.updated_at, 0) AS d_at, "                              \
     "(SELECT count(*) FROM messages m WHERE m.chat_id = c.id AND m.seq > cm.last_read_seq "          \
-    "AND m.sender_id <> ?1 AND m.deleted = 0) AS unread "                                            \
+    "AND m.sender_id <> ?1 AND m.deleted = 0) AS unread, " VARNEL_MESSAGE_COLUMNS ", "               \
+    "EXISTS (SELECT 1 FROM attachments a WHERE a.message_id = m.id), "                               \
+    "EXISTS (SELECT 1 FROM reactions r WHERE r.message_id = m.id) "                                  \
     "FROM chats c JOIN chat_members cm ON cm.chat_id = c.id AND cm.user_id = ?1 "                    \
     "LEFT JOIN chat_prefs p ON p.chat_id = c.id AND p.owner_id = ?1 "                                \
-    "LEFT JOIN drafts d ON d.chat_id = c.id AND d.owner_id = ?1 "
+    "LEFT JOIN drafts d ON d.chat_id = c.id AND d.owner_id = ?1 "                                    \
+    "LEFT JOIN messages m ON m.rowid = COALESCE("                                                    \
+    "(SELECT m.rowid FROM messages m INDEXED BY messages_chat_seq WHERE m.chat_id = c.id "           \
+    "AND m.seq = 0 AND " VARNEL_VISIBLE_TO("?1") " ORDER BY m.created_at DESC LIMIT 1), "            \
+    "(SELECT m.rowid FROM messages m WHERE m.chat_id = c.id AND m.seq <> 0 "                         \
+    "AND " VARNEL_VISIBLE_TO("?1") " ORDER BY m.seq DESC, m.created_at DESC LIMIT 1)) "
 
 namespace chat_store_rows {
 

@@ -37,6 +37,25 @@ std::optional<QString> firstText(AppDatabase &db, const char *sql)
     return st.optText(0);
 }
 
+// Once per file; on a long history this takes seconds.
+void addQueryIndexes(AppDatabase &db)
+{
+    Statement probe = db.cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    probe.bind(QString::fromLatin1(schema::kQueryIndexProbe));
+    if (probe.next()) {
+        probe.reset();
+        return;
+    }
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        db.exec(schema::queryIndexesScript());
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted)
@@ -81,10 +100,15 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QStrin
         probe.exec("PRAGMA foreign_keys = ON");
         probe.exec("PRAGMA journal_mode = WAL");
         probe.exec("PRAGMA secure_delete = ON");
+        // Up to 64 MiB of decrypted pages (the default is 2 MiB): enough for the chat list's
+        // working set of a heavy history, so it is not read and decrypted again on every call;
+        // memory a desktop client can spare, taken only as pages are read.
+        probe.exec("PRAGMA cache_size = -65536");
         probe._connection.reset(); // hand the connection on without closing it
 
         db.reset(new AppDatabase(connection, encrypted));
         db->migrate();
+        addQueryIndexes(*db);
         return db;
     } catch (const StorageException &) {
         connection->close();

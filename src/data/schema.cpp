@@ -160,7 +160,21 @@ CREATE TABLE drafts (
 constexpr const char *kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5};
 static_assert(std::size(kSteps) == schema::currentVersion);
 
+// messages_chat_seq grows to give a chat's messages in (seq, created_at) order without a sort
+// and to cover the unread count (sender, deleted flag) without reading a message row;
+// messages_text holds all that search filters and orders by.
+constexpr const char *kQueryIndexes = R"sql(
+DROP INDEX IF EXISTS messages_chat_seq;
+CREATE INDEX messages_chat_seq ON messages(chat_id, seq, created_at, sender_id, deleted);
+CREATE INDEX messages_text ON messages(text_lower, created_at, chat_id, deleted);
+)sql";
+
 } // namespace
+
+const char *schema::queryIndexesScript()
+{
+    return kQueryIndexes;
+}
 
 const char *schema::stepScript(int version)
 {

@@ -10,4 +10,10 @@ inline constexpr int currentVersion = 5;
 // Several statements, run as one script inside the step's transaction.
 const char *stepScript(int version);
 
+// Indexes that only speed up reads (the chat list's unread counts, message search). They are
+// not part of any versioned step: open() makes them once on a file that lacks them, which
+// leaves the schema version, and so backups and older readers, as they are.
+inline constexpr const char *kQueryIndexProbe = "messages_text";
+const char *queryIndexesScript();
+
 } // namespace schema

@@ -25,6 +25,22 @@ QStringList memberIdsInOrder(const Chat &chat)
     return out;
 }
 
+// What a chat list row shows, as one comparable text.
+QString shown(const Chat &chat)
+{
+    QStringList parts{chat.id, QString::number(chat.unread), chat.draft, chat.muted ? QStringLiteral("muted") : QString()};
+    for (const ChatMember &m : chat.members)
+        parts << QStringLiteral("%1:%2:%3:%4:%5").arg(m.userId, m.role, m.user.displayName).arg(m.lastReadSeq).arg(m.lastDeliveredSeq);
+    if (const auto &last = chat.lastMessage) {
+        parts << last->id << QString::number(int(last->status)) << last->text.value_or(QStringLiteral("-"));
+        for (const Attachment &a : last->attachments)
+            parts << a.id;
+        for (const Reaction &r : last->reactions)
+            parts << r.userId + r.emoji;
+    }
+    return parts.join(u'|');
+}
+
 int64_t count(AppDatabase &db, const char *sql)
 {
     auto st = db.prepare(QString::fromUtf8(sql));
@@ -136,6 +152,45 @@ private Q_SLOTS:
         QCOMPARE(f.store.listChats(me)[1].draft, QStringLiteral("later"));
         QCOMPARE(f.store.getChat(QStringLiteral("not-mine"), me), std::nullopt);
         QVERIFY(f.store.getChat(QStringLiteral("not-mine"), bob));
+    }
+
+    void listChatsShowsWhatGetChatShows()
+    {
+        StoreFixture f;
+        f.user(me, QStringLiteral("Me"));
+        f.user(bob, QStringLiteral("Bob"));
+        f.user(ann, QStringLiteral("Ann"));
+        // Members out of name order, one without a user row, a role other than the default.
+        f.chat(QStringLiteral("group"), {ann, me, QStringLiteral("ghost"), bob}, ChatType::group, 30);
+        f.store.addMember(QStringLiteral("group"), ann, {.role = QStringLiteral("owner")});
+        f.store.setReceipt(QStringLiteral("group"), bob, 2, 1);
+        f.message(QStringLiteral("g1"), QStringLiteral("group"), 1, bob, QStringLiteral("one"), 1);
+        f.message(QStringLiteral("g2"), QStringLiteral("group"), 2, me, QStringLiteral("two"), 2);
+        f.attachment(QStringLiteral("a2"), QStringLiteral("g2"), QStringLiteral("image/png"), 1);
+        f.attachment(QStringLiteral("a1"), QStringLiteral("g2"), QStringLiteral("image/png"), 0);
+        QVERIFY(f.store.toggleReaction(QStringLiteral("g2"), ann, QStringLiteral("+")));
+        QVERIFY(f.store.toggleReaction(QStringLiteral("g2"), bob, QStringLiteral("!")));
+        // A pending message is the last one; the sequenced ones count as unread.
+        f.chat(QStringLiteral("pending"), {me, bob}, ChatType::direct, 20);
+        f.message(QStringLiteral("p1"), QStringLiteral("pending"), 1, bob, QStringLiteral("a"), 1);
+        f.message(QStringLiteral("p0"), QStringLiteral("pending"), 0, me, QStringLiteral("b"), 0);
+        f.store.setPrefs(me, QStringLiteral("pending"), {.muted = true});
+        f.chat(QStringLiteral("empty"), {me, ann}, ChatType::direct, 10);
+        f.clock.setNow(f.at(5));
+        QVERIFY(f.store.saveDraft(me, QStringLiteral("empty"), QStringLiteral("soon")));
+        f.chat(QStringLiteral("not-mine"), {bob, ann}, ChatType::direct, 40);
+
+        const QList<Chat> listed = f.store.listChats(me);
+        QCOMPARE(chatIds(listed), (QStringList{QStringLiteral("group"), QStringLiteral("pending"), QStringLiteral("empty")}));
+        QCOMPARE(shown(listed[0]),
+                 QStringLiteral("group|1|||ann:owner:Ann:0:0|me:member:Me:0:0|ghost:member:\u2026:0:0|"
+                                "bob:member:Bob:1:2|g2|%1|two|a1|a2|ann+|bob!")
+                     .arg(int(MessageStatus::delivered)));
+        QCOMPARE(shown(listed[1]), QStringLiteral("pending|1||muted|me:member:Me:0:0|bob:member:Bob:0:0|p0|%1|b")
+                                       .arg(int(MessageStatus::sent)));
+        QCOMPARE(shown(listed[2]), QStringLiteral("empty|0|soon||me:member:Me:0:0|ann:member:Ann:0:0"));
+        for (const Chat &chat : listed)
+            QCOMPARE(shown(chat), shown(*f.store.getChat(chat.id, me)));
     }
 
     void lastMessageIsTheNewestVisible()

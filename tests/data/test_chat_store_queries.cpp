@@ -68,6 +68,24 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.store.searchMessages(me, query)), found);
     }
 
+    void searchKeepsTheNewestHundred()
+    {
+        StoreFixture f;
+        f.chat(chat, {me, bob});
+        QStringList newest;
+        for (int i = 1; i <= 105; ++i) {
+            const QString id = QStringLiteral("m%1").arg(i);
+            f.message(id, chat, i, bob, QStringLiteral("word %1").arg(i), i);
+            if (i > 5)
+                newest.prepend(id);
+        }
+        // The newest match is deleted (left out), the next one hidden (kept).
+        f.message(QStringLiteral("gone"), chat, 106, bob, QStringLiteral("word"), 106);
+        f.store.markDeleted(QStringLiteral("gone"));
+        f.store.hideMessages(me, {QStringLiteral("m105")});
+        QCOMPARE(f.ids(f.store.searchMessages(me, QStringLiteral("WORD"))), newest);
+    }
+
     void searchWithinOneChat()
     {
         StoreFixture f;

@@ -20,7 +20,7 @@ const QStringList kTables = {
 };
 const QStringList kIndexes = {
     QStringLiteral("attachments_msg"), QStringLiteral("chat_members_user"), QStringLiteral("messages_chat_created"),
-    QStringLiteral("messages_chat_seq"), QStringLiteral("remote_devices_user"),
+    QStringLiteral("messages_chat_seq"), QStringLiteral("messages_text"), QStringLiteral("remote_devices_user"),
 };
 
 QString storageCode(const std::function<void()> &f)
@@ -102,6 +102,10 @@ private Q_SLOTS:
         QCOMPARE(db->schemaVersion(), 5);
         QCOMPARE(file.rawNames(QStringLiteral("table")), kTables);
         QCOMPARE(file.rawNames(QStringLiteral("index")), kIndexes);
+        // Files made before it get the wide (chat, seq) index too.
+        QCOMPARE(file.rawColumn(QStringLiteral("SELECT name FROM pragma_index_info('messages_chat_seq')")),
+                 (QStringList{QStringLiteral("chat_id"), QStringLiteral("seq"), QStringLiteral("created_at"),
+                              QStringLiteral("sender_id"), QStringLiteral("deleted")}));
         QCOMPARE(file.rawColumn(QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("wal")});
         auto fk = db->prepare(QStringLiteral("PRAGMA foreign_keys"));
         QVERIFY(fk.next());
