@@ -4,6 +4,9 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <array>
+#include <cstdint>
+
 namespace text {
 
 qsizetype codePointLength(const QString &s)
@@ -52,35 +55,50 @@ QString lastUnits(const QString &s, qsizetype maxUnits)
     return s.mid(start);
 }
 
-namespace {
-
-bool isBase64Letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-} // namespace
-
 std::optional<QByteArray> fromBase64Strict(const QByteArray &b64)
 {
-    // Qt's own decoder accepts missing padding even when told to abort on errors, so the
-    // shape is checked here: whole quads, letters only, "=" only as the last one or two.
+    // Qt's own decoder accepts missing padding even when told to abort on errors, and goes one
+    // character at a time: checked and decoded here in one pass, a quad at a time. Whole quads,
+    // letters only, "=" only as the last one or two; bits beyond the last byte are dropped.
     if (b64.size() % 4 != 0)
         return std::nullopt;
+    static constexpr std::array<int8_t, 256> values = [] {
+        std::array<int8_t, 256> table {};
+        table.fill(-1);
+        const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[uchar(letters[i])] = int8_t(i);
+        return table;
+    }();
     qsizetype padding = 0;
     if (b64.endsWith("=="))
         padding = 2;
     else if (b64.endsWith('='))
         padding = 1;
-    for (qsizetype i = 0; i < b64.size() - padding; ++i) {
-        if (!isBase64Letter(b64.at(i)))
+    const auto *in = reinterpret_cast<const uchar *>(b64.constData());
+    const qsizetype whole = padding ? b64.size() - 4 : b64.size();
+    QByteArray out(b64.size() / 4 * 3 - padding, Qt::Uninitialized);
+    char *o = out.data();
+    for (qsizetype i = 0; i < whole; i += 4, o += 3) {
+        const int a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]], d = values[in[i + 3]];
+        if ((a | b | c | d) < 0)
             return std::nullopt;
+        const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+        o[0] = char(v >> 16);
+        o[1] = char(v >> 8);
+        o[2] = char(v);
     }
-    auto result = QByteArray::fromBase64Encoding(b64, QByteArray::Base64Encoding
-                                                         | QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return std::move(result.decoded);
+    if (padding) {
+        const int a = values[in[whole]], b = values[in[whole + 1]];
+        const int c = padding == 1 ? values[in[whole + 2]] : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6;
+        o[0] = char(v >> 16);
+        if (padding == 1)
+            o[1] = char(v >> 8);
+    }
+    return out;
 }
 
 std::optional<QByteArray> fromBase64Strict(const QString &b64)
