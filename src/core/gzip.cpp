@@ -22,34 +22,68 @@ uInt piece(qsizetype remaining)
 
 } // namespace
 
-QByteArray gzip::compress(const QByteArray &data, int level)
+struct gzip::Compressor::State
 {
     z_stream stream {};
-    if (deflateInit2(&stream, level, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    bool finished = false;
+};
+
+gzip::Compressor::Compressor(QByteArray &out, int level) : _state(std::make_unique<State>()), _out(out)
+{
+    if (deflateInit2(&_state->stream, level, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw StateError(QStringLiteral("deflateInit2 failed"));
-    QByteArray out;
+}
+
+gzip::Compressor::~Compressor()
+{
+    deflateEnd(&_state->stream);
+}
+
+void gzip::Compressor::add(const char *data, qsizetype size)
+{
+    if (_state->finished)
+        throw StateError(QStringLiteral("gzip stream already finished"));
+    run(data, size, false);
+}
+
+void gzip::Compressor::finish()
+{
+    if (_state->finished)
+        throw StateError(QStringLiteral("gzip stream already finished"));
+    run(nullptr, 0, true);
+    _state->finished = true;
+}
+
+void gzip::Compressor::run(const char *data, qsizetype size, bool last)
+{
+    z_stream &stream = _state->stream;
     qsizetype consumed = 0;
     int status = Z_OK;
     do {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + consumed));
-        stream.avail_in = piece(data.size() - consumed);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + consumed));
+        stream.avail_in = piece(size - consumed);
         const uInt offered = stream.avail_in;
-        const bool lastPiece = consumed + offered == data.size();
+        const bool finishing = last && consumed + offered == size;
         do {
-            const qsizetype before = out.size();
-            out.resize(before + step);
-            stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
+            const qsizetype before = _out.size();
+            _out.resize(before + step);
+            stream.next_out = reinterpret_cast<Bytef *>(_out.data() + before);
             stream.avail_out = uInt(step);
-            status = deflate(&stream, lastPiece ? Z_FINISH : Z_NO_FLUSH);
-            out.resize(before + step - stream.avail_out);
-            if (status == Z_STREAM_ERROR) {
-                deflateEnd(&stream);
+            status = deflate(&stream, finishing ? Z_FINISH : Z_NO_FLUSH);
+            _out.resize(before + step - stream.avail_out);
+            if (status == Z_STREAM_ERROR)
                 throw StateError(QStringLiteral("deflate failed"));
-            }
-        } while (stream.avail_out == 0 || (lastPiece && status != Z_STREAM_END));
+        } while (stream.avail_out == 0 || (finishing && status != Z_STREAM_END));
         consumed += offered - stream.avail_in;
-    } while (status != Z_STREAM_END);
-    deflateEnd(&stream);
+    } while (consumed < size);
+}
+
+QByteArray gzip::compress(const QByteArray &data, int level)
+{
+    QByteArray out;
+    Compressor compressor(out, level);
+    compressor.add(data);
+    compressor.finish();
     return out;
 }
 
