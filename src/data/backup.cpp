@@ -18,11 +18,13 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -100,40 +102,43 @@ struct FileEntry
     QByteArray bytes;
 };
 
-// The document's text with "files" as its last member, written straight from the file bytes
-// into a buffer of the final size: through the serializer, a quarter of a gigabyte of base64
-// (which never needs escaping) would be scanned character by character and copied as its
-// string grows. The text is the same as the serializer's.
-QByteArray documentText(const Json &document, const std::vector<FileEntry> &files)
+// The document's text with "files" as its last member, written into the compressor in pieces
+// straight from the file bytes: through the serializer, a quarter of a gigabyte of base64
+// (which never needs escaping) would be scanned character by character and held whole. The
+// text is the same as the serializer's. The files are let go as soon as they are written.
+void writeDocument(gzip::Compressor &out, const Json &document, std::vector<FileEntry> &files)
 {
     const QByteArray head = json::dump(document);
-    std::vector<QByteArray> names;
-    names.reserve(files.size());
-    qsizetype size = head.size() + 12;
-    for (const FileEntry &file : files) {
-        names.push_back(json::dump(Json(file.id)));
-        size += names.back().size() + 4 + (file.bytes.size() + 2) / 3 * 4;
-    }
-    QByteArray text;
-    text.reserve(size);
-    text.append(head.constData(), head.size() - 1); // all but the closing brace
-    text.append(R"(,"files":{)");
+    out.add(head.constData(), head.size() - 1); // all but the closing brace
+    out.add(QByteArrayLiteral(R"(,"files":{)"));
+    // Whole groups of three bytes, so that the pieces' base64 joins into the file's.
+    constexpr qsizetype chunk = 3 << 14;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i)
-            text.append(',');
-        text.append(names[i]).append(":\"").append(files[i].bytes.toBase64()).append('"');
+            out.add(",", 1);
+        out.add(json::dump(Json(files[i].id)));
+        out.add(":\"", 2);
+        const QByteArray bytes = std::exchange(files[i].bytes, {});
+        for (qsizetype at = 0; at < bytes.size(); at += chunk)
+            out.add(QByteArray::fromRawData(bytes.constData() + at, std::min(chunk, bytes.size() - at)).toBase64());
+        out.add("\"", 1);
     }
-    text.append("}}");
-    return text;
+    out.add("}}", 2);
 }
 
 // The document arrives shared rather than by value, as the worker's call would copy it.
 QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> files, QString password)
 {
-    const QByteArray plain = gzip::compress(documentText(*document, files), 6);
-    // The text is all that is needed from here on.
+    qsizetype fileText = 0;
+    for (const FileEntry &file : files)
+        fileText += (file.bytes.size() + 2) / 3 * 4;
+    QByteArray plain;
+    // Room for a stream as long as the files' text: attachments rarely compress much.
+    plain.reserve(fileText + (1 << 20));
+    gzip::Compressor compressor(plain, 6);
+    writeDocument(compressor, *document, files);
+    compressor.finish();
     document.reset();
-    files.clear();
     const QByteArray salt = crypto::randomBytes(saltSize);
     const QByteArray key = Backup::_key(password, salt);
     const QByteArray nonce = crypto::randomBytes(nonceSize);

@@ -163,7 +163,11 @@ private Q_SLOTS:
         QTemporaryDir sourceFiles;
         const QString stored = sourceFiles.filePath(QStringLiteral("a1/report.pdf"));
         static constexpr char binaryContent[] = "%PDF\0\x01\xff binary";
-        writeFile(stored, QByteArray(binaryContent, sizeof binaryContent - 1));
+        // Longer than the pieces its base64 is written in, and not a multiple of three.
+        QByteArray content(binaryContent, sizeof binaryContent - 1);
+        for (int i = 0; content.size() < 200'002; ++i)
+            content += char(i * 7 + i / 251);
+        writeFile(stored, content);
         source->exec(R"(
             INSERT INTO meta VALUES('keys_uploaded','1');
             INSERT INTO meta VALUES('blob', X'00ff10');
