@@ -114,15 +114,22 @@ QHash<QString, QList<ChatMember>> ChatStore::_membersOf(const QSet<QString> &cha
     const QString defaultRole = MemberOptions{}.role;
     Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
                                 "cm.last_delivered_seq FROM chat_members cm ORDER BY cm.rowid");
+    // A chat's memberships mostly follow one another: look its list up only when the chat changes.
+    QString lastChatId;
+    auto chat = out.end();
     while (rows.next()) {
-        const auto chat = out.find(rows.text(0));
+        const QString chatId = rows.text(0);
+        if (chatId != lastChatId) {
+            chat = out.find(chatId);
+            lastChatId = chatId;
+        }
         if (chat == out.end())
             continue;
         const QString userId = rows.text(1);
         const auto user = users.constFind(userId);
         chat->append(ChatMember{
             .userId = user == users.cend() ? userId : user->id,
-            .role = chat_store_rows::flag(rows, 2) ? defaultRole : rows.text(3),
+            .role = rows.int64(2) == 1 ? defaultRole : rows.text(3),
             .lastReadSeq = rows.int64(4),
             .lastDeliveredSeq = rows.int64(5),
             .user = user == users.cend() ? unknownUser(userId) : *user,

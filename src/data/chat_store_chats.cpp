@@ -29,6 +29,7 @@ QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
                                 "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC");
     rows.bind(viewer, archived);
     QList<Chat> out;
+    out.reserve(chatIds.size());
     while (rows.next())
         out.append(_chat(rows, viewer, members.value(rows.text(0))));
     return out;

@@ -179,12 +179,14 @@ private Q_SLOTS:
         f.clock.setNow(f.at(5));
         QVERIFY(f.store.saveDraft(me, QStringLiteral("empty"), QStringLiteral("soon")));
         f.chat(QStringLiteral("not-mine"), {bob, ann}, ChatType::direct, 40);
+        // Joined after the other chats' memberships: still the last of its chat.
+        f.store.addMember(QStringLiteral("group"), QStringLiteral("late"));
 
         const QList<Chat> listed = f.store.listChats(me);
         QCOMPARE(chatIds(listed), (QStringList{QStringLiteral("group"), QStringLiteral("pending"), QStringLiteral("empty")}));
         QCOMPARE(shown(listed[0]),
                  QStringLiteral("group|1|||ann:owner:Ann:0:0|me:member:Me:0:0|ghost:member:\u2026:0:0|"
-                                "bob:member:Bob:1:2|g2|%1|two|a1|a2|ann+|bob!")
+                                "bob:member:Bob:1:2|late:member:\u2026:0:0|g2|%1|two|a1|a2|ann+|bob!")
                      .arg(int(MessageStatus::delivered)));
         QCOMPARE(shown(listed[1]), QStringLiteral("pending|1||muted|me:member:Me:0:0|bob:member:Bob:0:0|p0|%1|b")
                                        .arg(int(MessageStatus::sent)));
