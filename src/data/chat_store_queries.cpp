@@ -105,11 +105,11 @@ QList<Message> ChatStore::searchMessages(const QString &viewer, const QString &q
         return {};
     // The matches are picked from the messages_text index alone, which holds every column the
     // filter and the order need and is a fraction of the table's size; only the 100 found
-    // rows are read from the table.
+    // rows are read from the table. The pattern is tested first: it is what rejects entries.
     Statement rows = _db.cached(
         "SELECT " VARNEL_MESSAGE_COLUMNS " FROM messages m WHERE m.rowid IN ("
-        "SELECT s.rowid FROM messages s INDEXED BY messages_text WHERE s.deleted = 0 "
-        "AND s.text_lower LIKE ?1 ESCAPE '\\' "
+        "SELECT s.rowid FROM messages s INDEXED BY messages_text WHERE s.text_lower LIKE ?1 ESCAPE '\\' "
+        "AND s.deleted = 0 "
         "AND s.chat_id IN (SELECT cm.chat_id FROM chat_members cm WHERE cm.user_id = ?2) "
         "AND (?3 IS NULL OR s.chat_id = ?3) ORDER BY s.created_at DESC LIMIT 100) "
         "ORDER BY m.created_at DESC");
