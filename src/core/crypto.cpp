@@ -214,6 +214,52 @@ std::optional<QByteArray> chacha20Poly1305Decrypt(const QByteArray &key, const Q
     return open(EVP_chacha20_poly1305(), key, nonce, ciphertext, tag, aad);
 }
 
+struct Aes256GcmEncryptStream::State
+{
+    CipherContext ctx;
+};
+
+Aes256GcmEncryptStream::Aes256GcmEncryptStream(const QByteArray &key, const QByteArray &nonce, QByteArray &out)
+    : _state(std::make_unique<State>(State {startCipher(EVP_aes_256_gcm(), true, key, nonce, {})})), _out(out)
+{
+}
+
+Aes256GcmEncryptStream::~Aes256GcmEncryptStream() = default;
+
+void Aes256GcmEncryptStream::add(const char *data, qsizetype size)
+{
+    if (!_state->ctx)
+        throw StateError(QStringLiteral("cipher stream already finished"));
+    const qsizetype before = _out.size();
+    _out.resize(before + size);
+    qsizetype produced = 0;
+    for (qsizetype at = 0; at < size; at += MaxPiece) {
+        int written = 0;
+        const int piece = int(std::min(MaxPiece, size - at));
+        if (EVP_CipherUpdate(_state->ctx.get(), bytes(_out) + before + produced, &written,
+                             reinterpret_cast<const unsigned char *>(data) + at, piece)
+            != 1)
+            libraryFailure("encrypt");
+        produced += written;
+    }
+    _out.resize(before + produced);
+}
+
+QByteArray Aes256GcmEncryptStream::finish()
+{
+    if (!_state->ctx)
+        throw StateError(QStringLiteral("cipher stream already finished"));
+    int written = 0;
+    unsigned char tail[32];
+    if (EVP_CipherFinal_ex(_state->ctx.get(), tail, &written) != 1 || written != 0)
+        libraryFailure("encrypt final");
+    QByteArray tag(TagSize, Qt::Uninitialized);
+    if (EVP_CIPHER_CTX_ctrl(_state->ctx.get(), EVP_CTRL_AEAD_GET_TAG, TagSize, tag.data()) != 1)
+        libraryFailure("get tag");
+    _state->ctx.reset();
+    return tag;
+}
+
 struct Sha256Stream::State
 {
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();

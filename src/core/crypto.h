@@ -37,6 +37,25 @@ std::optional<QByteArray> chacha20Poly1305Decrypt(const QByteArray &key, const Q
                                                   const QByteArray &ciphertext, const QByteArray &tag,
                                                   const QByteArray &aad = {});
 
+// AES-256-GCM over plaintext fed in pieces, the ciphertext appended to out as it comes: the
+// same ciphertext and tag as aes256GcmEncrypt over the pieces joined, without a second copy.
+class Aes256GcmEncryptStream
+{
+public:
+    Aes256GcmEncryptStream(const QByteArray &key, const QByteArray &nonce, QByteArray &out);
+    ~Aes256GcmEncryptStream();
+    Aes256GcmEncryptStream(const Aes256GcmEncryptStream &) = delete;
+    Aes256GcmEncryptStream &operator=(const Aes256GcmEncryptStream &) = delete;
+    void add(const char *data, qsizetype size);
+    // The 16-byte tag; nothing may be added after it.
+    QByteArray finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+    QByteArray &_out;
+};
+
 // SHA-256 over data fed in pieces.
 class Sha256Stream
 {

@@ -180,6 +180,26 @@ private Q_SLOTS:
         QCOMPARE(stream.finish(), crypto::sha256({}));
     }
 
+    void aesGcmStreamMatchesOneCall()
+    {
+        const QByteArray key = crypto::randomBytes(32);
+        const QByteArray nonce = crypto::randomBytes(12);
+        QByteArray plain;
+        for (int i = 0; i < 5000; ++i)
+            plain += char(i * 31 + i / 7);
+        QByteArray out = "head";
+        crypto::Aes256GcmEncryptStream stream(key, nonce, out);
+        for (qsizetype at = 0, piece = 1; at < plain.size(); at += piece, piece = piece * 3 + 1)
+            stream.add(plain.constData() + at, std::min(piece, plain.size() - at)); // uneven, not block-sized
+        stream.add(nullptr, 0);
+        const QByteArray tag = stream.finish();
+        const crypto::Sealed whole = crypto::aes256GcmEncrypt(key, nonce, plain);
+        QCOMPARE(out, "head" + whole.ciphertext);
+        QCOMPARE(tag, whole.tag);
+        QVERIFY_THROWS_EXCEPTION(StateError, stream.add("x", 1));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, crypto::Aes256GcmEncryptStream(key.left(16), nonce, out));
+    }
+
     void pbkdf2_data()
     {
         QTest::addColumn<QByteArray>("password");
