@@ -93,6 +93,14 @@ std::optional<QByteArray> gzip::decompress(const QByteArray &data)
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         throw StateError(QStringLiteral("inflateInit2 failed"));
     QByteArray out;
+    // The trailer holds the length mod 2^32: room for it up front spares the copies of a growing
+    // buffer. Only a hint, and bounded, since a damaged stream may claim anything.
+    if (data.size() >= 18) {
+        const auto *end = reinterpret_cast<const uchar *>(data.constData() + data.size());
+        const qsizetype claimed = qsizetype(end[-4]) | qsizetype(end[-3]) << 8 | qsizetype(end[-2]) << 16
+                                  | qsizetype(end[-1]) << 24;
+        out.reserve(std::min(claimed, data.size() * 16) + step);
+    }
     qsizetype consumed = 0;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
