@@ -102,11 +102,46 @@ struct FileEntry
     QByteArray bytes;
 };
 
-// The document's text with "files" as its last member, written into the compressor in pieces
-// straight from the file bytes: through the serializer, a quarter of a gigabyte of base64
-// (which never needs escaping) would be scanned character by character and held whole. The
-// text is the same as the serializer's. The files are let go as soon as they are written.
-void writeDocument(gzip::Compressor &out, const Json &document, std::vector<FileEntry> &files)
+// The gzip stream of the document, encrypted as it leaves the compressor: neither the text nor
+// the plain stream is ever held whole.
+class SealingStream
+{
+public:
+    SealingStream(const QByteArray &key, const QByteArray &nonce, QByteArray &file) : _cipher(key, nonce, file) { }
+
+    void add(const char *data, qsizetype size)
+    {
+        _gzip.add(data, size);
+        if (_compressed.size() >= (1 << 20))
+            drain();
+    }
+    void add(const QByteArray &data) { add(data.constData(), data.size()); }
+
+    // The tag.
+    QByteArray finish()
+    {
+        _gzip.finish();
+        drain();
+        return _cipher.finish();
+    }
+
+private:
+    void drain()
+    {
+        _cipher.add(_compressed.constData(), _compressed.size());
+        _compressed.resize(0); // keeps its room for the next piece
+    }
+
+    QByteArray _compressed;
+    gzip::Compressor _gzip {_compressed, 6};
+    crypto::Aes256GcmEncryptStream _cipher;
+};
+
+// The document's text with "files" as its last member, written in pieces straight from the
+// file bytes: through the serializer, a quarter of a gigabyte of base64 (which never needs
+// escaping) would be scanned character by character and held whole. The text is the same as
+// the serializer's. The files are let go as soon as they are written.
+void writeDocument(SealingStream &out, const Json &document, std::vector<FileEntry> &files)
 {
     const QByteArray head = json::dump(document);
     out.add(head.constData(), head.size() - 1); // all but the closing brace
@@ -132,21 +167,18 @@ QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> fil
     qsizetype fileText = 0;
     for (const FileEntry &file : files)
         fileText += (file.bytes.size() + 2) / 3 * 4;
-    QByteArray plain;
-    // Room for a stream as long as the files' text: attachments rarely compress much.
-    plain.reserve(fileText + (1 << 20));
-    gzip::Compressor compressor(plain, 6);
-    writeDocument(compressor, *document, files);
-    compressor.finish();
-    document.reset();
     const QByteArray salt = crypto::randomBytes(saltSize);
     const QByteArray key = Backup::_key(password, salt);
     const QByteArray nonce = crypto::randomBytes(nonceSize);
-    const crypto::Sealed sealed = crypto::aes256GcmEncrypt(key, nonce, plain);
-    // Appended into one buffer: a chain of + would copy the ciphertext once per step.
     QByteArray file;
-    file.reserve(minimumSize + sealed.ciphertext.size());
-    file.append(magic).append(salt).append(nonce).append(sealed.ciphertext).append(sealed.tag);
+    // Room for a stream as long as the files' text: attachments rarely compress much.
+    file.reserve(minimumSize + fileText + (1 << 20));
+    file.append(magic).append(salt).append(nonce);
+    SealingStream stream(key, nonce, file);
+    writeDocument(stream, *document, files);
+    document.reset();
+    const QByteArray tag = stream.finish();
+    file.append(tag);
     return file;
 }
 
