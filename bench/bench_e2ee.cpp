@@ -168,9 +168,9 @@ BENCHMARK(decryptBatch)->Name("e2ee/decrypt1000")->Arg(0)->Arg(1)->ArgName("oneT
     ->Unit(benchmark::kMillisecond);
 
 // The same batch through the page ingestion of the online repository: the server's message
-// objects read, opened, stored with the chat moved on, in pages of 50 as they are fetched, each
-// page announced on an event stream.
-void ingestBatch(benchmark::State &state)
+// objects read, opened, stored with the chat moved on, page by page (each its own transaction),
+// each page announced on an event stream.
+void ingestPages(benchmark::State &state, size_t pageSize)
 {
     Account &a = account();
     AppDatabase &db = *a.self->db;
@@ -184,7 +184,6 @@ void ingestBatch(benchmark::State &state)
     int announced = 0;
     QObject::connect(&events, &EventStream::event, [&announced](const RepoEvent &) { ++announced; });
     const QByteArray payload = writeE2ePayload(E2ePayload{.text = QStringLiteral("see you at the station at nine")});
-    constexpr int pageSize = 50;
     int64_t seq = store.maxSeq(chat);
     for (auto _ : state) {
         state.PauseTiming();
@@ -219,6 +218,18 @@ void ingestBatch(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * incomingBatch());
     state.counters["pages_announced"] = announced;
 }
+// In pages of 50, as they are fetched.
+void ingestBatch(benchmark::State &state)
+{
+    ingestPages(state, 50);
+}
 BENCHMARK(ingestBatch)->Name("e2ee/ingest1000")->Unit(benchmark::kMillisecond);
+
+// The same batch as one page: what storing costs beside decryption, without a commit per page.
+void ingestBatchAtOnce(benchmark::State &state)
+{
+    ingestPages(state, size_t(incomingBatch()));
+}
+BENCHMARK(ingestBatchAtOnce)->Name("e2ee/ingest1000/onePage")->Unit(benchmark::kMillisecond);
 
 } // namespace
