@@ -85,7 +85,10 @@ private Q_SLOTS:
         flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
         QByteArray badCheck = good;
         badCheck[badCheck.size() - 6] = char(badCheck[badCheck.size() - 6] ^ 1);
+        QByteArray hugeLength = good;
+        hugeLength[hugeLength.size() - 1] = char(0xff); // the trailer claims about 4 GiB
         QTest::newRow("empty") << QByteArray();
+        QTest::newRow("wrong length") << hugeLength;
         QTest::newRow("not gzip") << QByteArray("hello hello hello");
         QTest::newRow("cut before its end") << good.chopped(4);
         QTest::newRow("a byte after the member") << good + 'x';
