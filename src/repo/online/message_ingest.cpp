@@ -80,15 +80,19 @@ std::vector<std::optional<MessageIngest::Outcome>> MessageIngest::pageOneByOne(c
                 own.clear();
             }
             _db.cached("RELEASE ingest").run();
-            for (auto it = own.cbegin(); it != own.cend(); ++it) {
-                Activity &chat = activity[it.key()];
-                chat.ms = std::max(chat.ms, it->ms);
-                chat.seq = std::max(chat.seq, it->seq);
-            }
+            for (auto it = own.cbegin(); it != own.cend(); ++it)
+                raise(activity, it.key(), it->ms, it->seq);
         }
         touch(activity);
         return outcomes;
     });
+}
+
+void MessageIngest::raise(ChatActivity &activity, const QString &chatId, int64_t ms, int64_t seq)
+{
+    Activity &chat = activity[chatId];
+    chat.ms = std::max(chat.ms, ms);
+    chat.seq = std::max(chat.seq, seq);
 }
 
 void MessageIngest::touch(const ChatActivity &activity)
@@ -101,11 +105,7 @@ MessageIngest::Outcome MessageIngest::store(const RemoteMessage &m, ChatActivity
 {
     // Each use of a local time looks the zone up again; the store needs only the instant.
     const QDateTime createdAt = m.createdAt.toUTC();
-    const auto moveChatOn = [&] {
-        Activity &chat = activity[m.chatId];
-        chat.ms = std::max(chat.ms, timeutil::toMs(createdAt));
-        chat.seq = std::max(chat.seq, m.seq);
-    };
+    const auto moveChatOn = [&] { raise(activity, m.chatId, timeutil::toMs(createdAt), m.seq); };
     const std::optional<QVariantMap> row = _store.messageRow(m.id);
 
     if (m.deleted) {

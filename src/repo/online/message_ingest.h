@@ -48,6 +48,7 @@ private:
     Outcome store(const RemoteMessage &m, ChatActivity &activity);
     std::vector<std::optional<Outcome>> pageAtOnce(const QList<RemoteMessage> &oldestFirst);
     std::vector<std::optional<Outcome>> pageOneByOne(const QList<RemoteMessage> &oldestFirst);
+    static void raise(ChatActivity &activity, const QString &chatId, int64_t ms, int64_t seq);
     void touch(const ChatActivity &activity);
 
     AppDatabase &_db;
