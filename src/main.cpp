@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QCoreApplication>
-#include <QTextStream>
-
 #include "config.h"
+#include "ui/app_window.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
     QCoreApplication::setApplicationVersion(appVersion());
-    // The window and its screens come in a later step; until then say so plainly.
-    QTextStream(stdout) << "Varnel " << appVersion()
-                        << ": the user interface is not built yet. The storage, encryption and messaging "
-                           "layers are covered by the test suite (scripts/test).\n";
-    return 0;
+    // The tray keeps the program running when the window hides; quitting is explicit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppWindow window;
+    window.start();
+    return QApplication::exec();
 }

@@ -3,6 +3,11 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#ifdef VARNEL_TEST_GUI
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +20,12 @@ std::vector<testing_registry::Entry> &testing_registry::entries()
 
 int main(int argc, char **argv)
 {
+#ifdef VARNEL_TEST_GUI
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+#else
     QCoreApplication app(argc, argv);
+#endif
 
     // "-class Name" picks one class; every other argument goes to QtTest unchanged.
     const char *only = nullptr;

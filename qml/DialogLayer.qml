@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Varnel.Ui
+
+// Shows what C++ flows ask of the user (prompts, confirmations, choices) and the snack bar. Each
+// dialog answers its request once; the lock answers every open one with nothing.
+Item {
+    id: layer
+
+    Connections {
+        target: DialogHost
+        function onPromptRequested(id, request) { promptDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
+        function onConfirmRequested(id, request) { confirmDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
+        function onChooseRequested(id, request) { chooseDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
+        function onSnackRequested(text) { snackBar.show(text) }
+    }
+    Connections {
+        target: App
+        function onLockedChanged() {
+            if (App.locked)
+                DialogHost.dismissAll()
+        }
+    }
+
+    component RequestDialog: Dialog {
+        id: dialog
+        property int requestId
+        property var request: ({})
+        property var answer: undefined
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(400, (Overlay.overlay ? Overlay.overlay.width : 400) - 48)
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: request.title || ""
+        onClosed: {
+            DialogHost.respond(requestId, answer)
+            destroy()
+        }
+        Connections {
+            target: DialogHost
+            function onRequestClosed(id) {
+                if (id === dialog.requestId && dialog.opened)
+                    dialog.close()
+            }
+        }
+    }
+
+    Component {
+        id: promptDialog
+        RequestDialog {
+            id: prompt
+            objectName: "promptDialog"
+            onOpened: field.forceActiveFocus()
+            contentItem: ColumnLayout {
+                TextField {
+                    id: field
+                    objectName: "promptField"
+                    Layout.fillWidth: true
+                    text: prompt.request.initial || ""
+                    placeholderText: prompt.request.hint || ""
+                    maximumLength: prompt.request.maxLength || 128
+                    echoMode: prompt.request.obscure ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "•"
+                    onAccepted: { prompt.answer = text; prompt.close() }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignRight
+                    font.pixelSize: 12 * Theme.textScale
+                    color: Theme.onSurfaceVariant
+                    text: field.length + "/" + field.maximumLength
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "promptCancel"
+                    flat: true
+                    text: Tr.t("cancel")
+                    onClicked: prompt.close()
+                }
+                Button {
+                    objectName: "promptOk"
+                    highlighted: true
+                    text: Tr.t("ok")
+                    onClicked: { prompt.answer = field.text; prompt.close() }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: confirmDialog
+        RequestDialog {
+            id: confirm
+            objectName: "confirmDialog"
+            contentItem: Label {
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: confirm.request.message || ""
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "confirmCancel"
+                    flat: true
+                    text: Tr.t("cancel")
+                    onClicked: { confirm.answer = false; confirm.close() }
+                }
+                Button {
+                    objectName: "confirmOk"
+                    highlighted: true
+                    Material.accent: confirm.request.danger ? Theme.error : Theme.primary
+                    text: confirm.request.confirmLabel || Tr.t("ok")
+                    onClicked: { confirm.answer = true; confirm.close() }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: chooseDialog
+        RequestDialog {
+            id: choose
+            objectName: "chooseDialog"
+            contentItem: ListView {
+                implicitHeight: contentHeight
+                model: choose.request.options || []
+                delegate: ItemDelegate {
+                    width: ListView.view.width
+                    text: modelData
+                    onClicked: { choose.answer = index; choose.close() }
+                }
+            }
+        }
+    }
+
+    SnackBar {
+        id: snackBar
+        objectName: "snackBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+    }
+}

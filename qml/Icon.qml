@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import Varnel.Ui
+
+// One of our SVG icons (assets/icons), drawn in one colour.
+Image {
+    property string name
+    property real size: 24
+    property color color: Theme.onSurface
+
+    width: size
+    height: size
+    sourceSize: Qt.size(size, size)
+    source: name ? "image://icon/" + name + "/" + color : ""
+    fillMode: Image.PreserveAspectFit
+}

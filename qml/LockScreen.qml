@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import Varnel.Ui
+
+Rectangle {
+    objectName: "lockScreen"
+    color: Theme.background
+    Label { anchors.centerIn: parent; text: "LockScreen" }
+}

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/bridge/ui_host.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+template<typename T>
+class Completion;
+class QQmlEngine;
+class QJSEngine;
+
+// The window's UiHost: each request goes to the root view's dialog layer as a signal with an id,
+// and the layer answers through respond(). Requests still open when the lock engages or the
+// window goes are answered with nothing, so no flow waits for ever.
+class QmlDialogHost : public QObject, public UiHost
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DialogHost)
+    QML_SINGLETON
+    Q_PROPERTY(int openRequests READ openRequests NOTIFY openRequestsChanged)
+
+public:
+    explicit QmlDialogHost(QObject *parent = nullptr);
+    ~QmlDialogHost() override;
+    static QmlDialogHost *create(QQmlEngine *, QJSEngine *);
+
+    QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override;
+    QCoro::Task<bool> confirm(ConfirmRequest request) override;
+    QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override;
+    void showInfo(const QString &text) override;
+
+    int openRequests() const { return int(_pending.size()); }
+
+    // The layer's answer; an undefined or null value is "nothing".
+    Q_INVOKABLE void respond(int id, const QVariant &value);
+    // Answers every open request with nothing.
+    Q_INVOKABLE void dismissAll();
+
+Q_SIGNALS:
+    void promptRequested(int id, const QVariantMap &request);
+    void confirmRequested(int id, const QVariantMap &request);
+    void chooseRequested(int id, const QVariantMap &request);
+    void snackRequested(const QString &text);
+    // The layer closes the dialog of this id (answered or dismissed elsewhere).
+    void requestClosed(int id);
+    void openRequestsChanged();
+
+private:
+    QCoro::Task<QVariant> _ask(void (QmlDialogHost::*signal)(int, const QVariantMap &), QVariantMap request);
+
+    int _nextId = 1;
+    QHash<int, std::shared_ptr<Completion<QVariant>>> _pending;
+};

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/bridge/ui_host.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+// A UiHost for tests without a window: prompts, confirmations and choices take their answers from
+// queues (nothing when a queue is empty); every snack bar and every question is recorded.
+class RecordingUiHost : public UiHost
+{
+public:
+    std::deque<std::optional<QString>> promptAnswers;
+    std::deque<bool> confirmAnswers;
+    std::deque<std::optional<int>> chooseAnswers;
+    QList<PromptRequest> prompts;
+    QList<ConfirmRequest> confirms;
+    QStringList snacks;
+
+    QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override
+    {
+        prompts.append(request);
+        co_return take(promptAnswers).value_or(std::nullopt);
+    }
+    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    {
+        confirms.append(request);
+        co_return take(confirmAnswers).value_or(false);
+    }
+    QCoro::Task<std::optional<int>> choose(QString, QStringList) override
+    {
+        co_return take(chooseAnswers).value_or(std::nullopt);
+    }
+    void showInfo(const QString &text) override { snacks.append(text); }
+
+private:
+    template<typename T>
+    static std::optional<T> take(std::deque<T> &queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        T value = std::move(queue.front());
+        queue.pop_front();
+        return value;
+    }
+};
