@@ -13,6 +13,9 @@ ToolBar {
     // Where the bar stands is known once it is placed.
     property bool inDialog: false
     property var stack: null
+    // Closes this page: inside a dialog the whole dialog.
+    function closePage() { Navigator.close(bar) }
+
     Component.onCompleted: {
         inDialog = Navigator.inDialog(bar)
         stack = Navigator.stackOf(bar)
@@ -52,7 +55,7 @@ ToolBar {
             objectName: "appBarClose"
             visible: bar.inDialog
             icon.source: "image://icon/close/" + Theme.onSurfaceVariant
-            onClicked: Navigator.close(bar)
+            onClicked: bar.closePage()
         }
         Item {
             visible: bar.inDialog

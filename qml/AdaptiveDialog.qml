@@ -13,14 +13,13 @@ Popup {
     property Item parentStack
     property var closedCallback
 
-    parent: Overlay.overlay
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    anchors.centerIn: parent
-    width: Math.min(pageWidth, (parent ? parent.width : pageWidth) - 2 * AdaptiveMetrics.horizontalMargin)
-    height: AdaptiveMetrics.dialogHeight(parent ? parent.height : 600)
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(pageWidth, (Overlay.overlay ? Overlay.overlay.width : pageWidth) - 2 * AdaptiveMetrics.horizontalMargin)
+    height: AdaptiveMetrics.dialogHeight(Overlay.overlay ? Overlay.overlay.height : 600)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
 
@@ -44,6 +43,5 @@ Popup {
     onClosed: {
         if (typeof closedCallback === "function")
             closedCallback()
-        destroy()
     }
 }

@@ -46,7 +46,9 @@ QObject *Navigator::show(QQuickItem *item, QQmlComponent *page, const QVariantMa
     if (!stack || !page)
         return nullptr;
     const QQuickWindow *window = item->window();
-    if (window && AdaptiveMetrics::opensAsDialog(window->width()))
+    // Pages opened from inside a dialog stay inside it.
+    const bool insideDialog = stack->property("inDialog").toBool();
+    if (!insideDialog && window && AdaptiveMetrics::opensAsDialog(window->width()))
         return _openDialog(stack, page, properties, width, onClosed);
     QVariant pushed;
     QMetaObject::invokeMethod(stack, "pushPage", Q_RETURN_ARG(QVariant, pushed),
@@ -71,7 +73,8 @@ QObject *Navigator::_openDialog(QQuickItem *stack, QQmlComponent *page, const QV
         return nullptr;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Varnel/Ui/AdaptiveDialog.qml")));
     QObject *dialog = component.createWithInitialProperties(
-        {{QStringLiteral("pageWidth"), width},
+        {{QStringLiteral("parent"), QVariant::fromValue(owner)},
+         {QStringLiteral("pageWidth"), width},
          {QStringLiteral("page"), QVariant::fromValue(page)},
          {QStringLiteral("pageProperties"), properties},
          {QStringLiteral("parentStack"), QVariant::fromValue(stack)},
@@ -82,6 +85,8 @@ QObject *Navigator::_openDialog(QQuickItem *stack, QQmlComponent *page, const QV
         return nullptr;
     }
     dialog->setParent(owner);
+    // Made here, so owned here: it goes once it has closed.
+    connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
     _dialogs.append(dialog);
     connect(dialog, &QObject::destroyed, this, [this, dialog] { _forget(dialog); });
     Q_EMIT openDialogsChanged();
