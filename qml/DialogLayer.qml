@@ -12,9 +12,9 @@ Item {
 
     Connections {
         target: DialogHost
-        function onPromptRequested(id, request) { promptDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
-        function onConfirmRequested(id, request) { confirmDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
-        function onChooseRequested(id, request) { chooseDialog.createObject(Overlay.overlay, { requestId: id, request: request }).open() }
+        function onPromptRequested(id, request) { promptDialog.createObject(layer, { requestId: id, request: request }).open() }
+        function onConfirmRequested(id, request) { confirmDialog.createObject(layer, { requestId: id, request: request }).open() }
+        function onChooseRequested(id, request) { chooseDialog.createObject(layer, { requestId: id, request: request }).open() }
         function onSnackRequested(text) { snackBar.show(text) }
     }
     Connections {
@@ -34,7 +34,17 @@ Item {
         anchors.centerIn: Overlay.overlay
         width: Math.min(400, (Overlay.overlay ? Overlay.overlay.width : 400) - 48)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        title: request.title || ""
+        // Titles may carry names: plain text only.
+        header: Label {
+            visible: text.length > 0
+            text: dialog.request.title || ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            padding: 24
+            bottomPadding: 0
+            font.pixelSize: 20 * Theme.textScale
+            font.weight: Font.DemiBold
+        }
         onClosed: {
             DialogHost.respond(requestId, answer)
             destroy()
@@ -42,7 +52,7 @@ Item {
         Connections {
             target: DialogHost
             function onRequestClosed(id) {
-                if (id === dialog.requestId && dialog.opened)
+                if (id === dialog.requestId && dialog.visible)
                     dialog.close()
             }
         }
@@ -95,6 +105,7 @@ Item {
         RequestDialog {
             id: confirm
             objectName: "confirmDialog"
+            onOpened: confirmOk.forceActiveFocus()
             contentItem: Label {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -108,8 +119,11 @@ Item {
                     onClicked: { confirm.answer = false; confirm.close() }
                 }
                 Button {
+                    id: confirmOk
                     objectName: "confirmOk"
                     highlighted: true
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Material.accent: confirm.request.danger ? Theme.error : Theme.primary
                     text: confirm.request.confirmLabel || Tr.t("ok")
                     onClicked: { confirm.answer = true; confirm.close() }
@@ -128,7 +142,11 @@ Item {
                 model: choose.request.options || []
                 delegate: ItemDelegate {
                     width: ListView.view.width
-                    text: modelData
+                    contentItem: Label {
+                        text: modelData
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
                     onClicked: { choose.answer = index; choose.close() }
                 }
             }

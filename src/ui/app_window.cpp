@@ -14,7 +14,7 @@
 
 AppWindow::AppWindow(AppEnvironment environment)
     : _state(std::make_unique<AppState>(std::move(environment)))
-    , _dialogs(std::make_unique<QmlDialogHost>())
+    , _dialogs(std::make_unique<QmlDialogHost>(nullptr))
     , _startup(std::make_shared<Completion<void>>())
 {
     ui_services::install(_state.get(), _dialogs.get());

@@ -26,7 +26,9 @@ class QmlDialogHost : public QObject, public UiHost
     Q_PROPERTY(int openRequests READ openRequests NOTIFY openRequestsChanged)
 
 public:
-    explicit QmlDialogHost(QObject *parent = nullptr);
+    // No default argument: Qt 6.4 builds a default-constructible singleton itself instead of
+    // asking create() for the program's one.
+    explicit QmlDialogHost(QObject *parent);
     ~QmlDialogHost() override;
     static QmlDialogHost *create(QQmlEngine *, QJSEngine *);
 
