@@ -4,6 +4,7 @@
 #include "core/completion.h"
 #include "core/detach.h"
 #include "ui/bridge/qml_dialog_host.h"
+#include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/engine_setup.h"
 #include "ui/theme/font_setup.h"
@@ -15,6 +16,7 @@
 AppWindow::AppWindow(AppEnvironment environment)
     : _state(std::make_unique<AppState>(std::move(environment)))
     , _dialogs(std::make_unique<QmlDialogHost>(nullptr))
+    , _toolkitTexts(std::make_unique<ToolkitTranslations>())
     , _startup(std::make_shared<Completion<void>>())
 {
     ui_services::install(_state.get(), _dialogs.get());

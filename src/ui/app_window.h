@@ -11,6 +11,7 @@ template<typename T>
 class Completion;
 class QQmlApplicationEngine;
 class QmlDialogHost;
+class ToolkitTranslations;
 
 // The program's window: the one application state, the dialog host and the QML engine with the
 // root view, and the start-up steps in their fixed order. Tests build it with their own
@@ -35,6 +36,7 @@ private:
 
     std::unique_ptr<AppState> _state;
     std::unique_ptr<QmlDialogHost> _dialogs;
+    std::unique_ptr<ToolkitTranslations> _toolkitTexts;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     std::shared_ptr<Completion<void>> _startup;
 };

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "ui/bridge/app_bridge.h"
 #include "ui/bridge/settings_bridge.h"
+#include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/bridge/ui_task.h"
 #include "ui/engine_setup.h"
@@ -154,6 +155,18 @@ private Q_SLOTS:
         QCoro::waitFor(_state->setLocale(QStringLiteral("ru")));
         QCOMPARE(object->property("text").toString(), I18n::instance().t(QStringLiteral("cancel")));
         QVERIFY(object->property("text").toString() != english);
+    }
+
+    // Qt's own texts follow the language of the tables.
+    void toolkitTextsFollowTheLanguage()
+    {
+        ToolkitTranslations toolkit;
+        QCoro::waitFor(_state->setLocale(QStringLiteral("ru")));
+        QCOMPARE(toolkit.installed(), QStringLiteral("ru"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCoro::waitFor(_state->setLocale(QStringLiteral("en")));
+        QCOMPARE(toolkit.installed(), QStringLiteral("en"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 };
 
