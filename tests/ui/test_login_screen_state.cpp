@@ -91,6 +91,15 @@ class TestLoginScreenState : public QObject
         ui_services::install(&state, &_host);
     }
 
+    // A started program on its login screen, as the views reach it.
+    std::unique_ptr<AppState> openLogin(AppStateFixture &computer)
+    {
+        auto state = computer.start();
+        install(*state);
+        state->showOnlineLogin();
+        return state;
+    }
+
 private Q_SLOTS:
     void cleanup() { ui_services::install(nullptr, nullptr); }
 
@@ -160,9 +169,7 @@ private Q_SLOTS:
         OnlineComputer computer;
         if (!registering)
             server.createAccount(u"ann"_s, u"secret"_s, u"Ann A."_s);
-        auto state = computer.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(computer);
 
         LoginScreenState login;
         QCOMPARE(login.server(), defaultServerUrl());
@@ -217,9 +224,7 @@ private Q_SLOTS:
         TestServer testServer;
         testServer.createAccount(u"ann"_s);
         OnlineComputer computer;
-        auto state = computer.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(computer);
 
         LoginScreenState login;
         fill(login, server == u"test" ? testServer.baseUrl() : server, username, password);
@@ -242,9 +247,7 @@ private Q_SLOTS:
         const TestAccount ann = server.createAccount(u"ann"_s);
         server.setCloudPassword(ann, u"cloud"_s, u"sky"_s);
         OnlineComputer computer;
-        auto state = computer.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(computer);
 
         LoginScreenState login;
         QSignalSpy title(&login, &LoginScreenState::titleKeyChanged);
@@ -295,9 +298,7 @@ private Q_SLOTS:
         TestServer server;
         server.createAccount(u"ann"_s);
         OnlineComputer computer;
-        auto state = computer.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(computer);
 
         LoginScreenState login;
         fill(login, server.baseUrl(), u"ann"_s, u"wrong"_s);
@@ -342,9 +343,7 @@ private Q_SLOTS:
     void togglingKeepsFieldsAndBackLeaves()
     {
         AppStateFixture fixture;
-        auto state = fixture.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(fixture);
 
         LoginScreenState login;
         fill(login, u"https://chat.example.org"_s, u"ann"_s, u" pass word "_s);
@@ -368,9 +367,7 @@ private Q_SLOTS:
         TestServer server;
         server.createAccount(u"ann"_s);
         OnlineComputer computer;
-        auto state = computer.start();
-        install(*state);
-        state->showOnlineLogin();
+        auto state = openLogin(computer);
 
         auto login = std::make_unique<LoginScreenState>();
         fill(*login, server.baseUrl(), u"ann"_s, u"secret"_s);
