@@ -1,54 +1,72 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Varnel.Ui
 
-// Stand-in until the theme's empty state lands: icon, title, subtitle and an optional action.
-ColumnLayout {
-    id: empty
+// The centred placeholder of an empty list or page: icon, title, optional subtitle and action.
+// The action is the one child item given, e.g. EmptyState { Button { … } }.
+Item {
+    id: root
+
     property string icon
     property string title
     property string subtitle
     default property alias action: actionSlot.data
 
-    spacing: 0
+    readonly property real padding: 32
 
-    Icon {
-        Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 32
-        name: empty.icon
-        size: 56
-        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 150 / 255)
-    }
-    Label {
-        Layout.fillWidth: true
-        Layout.topMargin: 16
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        text: empty.title
-        color: Theme.onSurface
-        font.pixelSize: 16 * Theme.textScale
-        font.weight: Font.DemiBold
-    }
-    Label {
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        visible: empty.subtitle !== ""
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        text: empty.subtitle
-        color: Theme.onSurfaceVariant
-        font.pixelSize: 14 * Theme.textScale
-    }
-    Item {
-        id: actionSlot
-        Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 20
-        Layout.bottomMargin: 32
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+    implicitWidth: column.implicitWidth + 2 * padding
+    implicitHeight: column.implicitHeight + 2 * padding
+
+    Column {
+        id: column
+        objectName: "emptyStateColumn"
+        anchors.centerIn: parent
+        width: Math.min(implicitContentWidth, root.width - 2 * root.padding)
+        readonly property real implicitContentWidth: Math.max(iconItem.width, titleText.implicitWidth,
+                                                              subtitleText.implicitWidth, actionSlot.childrenRect.width)
+
+        Icon {
+            id: iconItem
+            objectName: "emptyStateIcon"
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: root.icon
+            size: 56
+            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 150 / 255)
+        }
+        Item { width: 1; height: 16 }
+        Text {
+            id: titleText
+            objectName: "emptyStateTitle"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.title
+            color: Theme.onSurface
+            font.pixelSize: 16 * Theme.textScale
+            font.weight: Font.Medium
+        }
+        Item { width: 1; height: 8; visible: root.subtitle !== "" }
+        Text {
+            id: subtitleText
+            objectName: "emptyStateSubtitle"
+            visible: root.subtitle !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.subtitle
+            color: Theme.onSurfaceVariant
+            font.pixelSize: 14 * Theme.textScale
+        }
+        Item { width: 1; height: 20; visible: actionSlot.children.length > 0 }
+        Item {
+            id: actionSlot
+            objectName: "emptyStateAction"
+            visible: children.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: childrenRect.width
+            height: childrenRect.height
+        }
     }
 }
