@@ -14,16 +14,16 @@ Item {
 
     readonly property real padding: 32
 
-    implicitWidth: column.implicitWidth + 2 * padding
+    implicitWidth: 320 + 2 * padding
     implicitHeight: column.implicitHeight + 2 * padding
 
     Column {
         id: column
         objectName: "emptyStateColumn"
         anchors.centerIn: parent
-        width: Math.min(implicitContentWidth, root.width - 2 * root.padding)
-        readonly property real implicitContentWidth: Math.max(iconItem.width, titleText.implicitWidth,
-                                                              subtitleText.implicitWidth, actionSlot.childrenRect.width)
+        // Its texts are centred, so the column may take the whole width; sizing it by its
+        // wrapped texts would depend on itself.
+        width: Math.max(0, root.width - 2 * root.padding)
 
         Icon {
             id: iconItem
