@@ -25,20 +25,19 @@ QCoro::Task<std::invoke_result_t<F, Args...>> run(F fn, Args... args)
         std::exception_ptr error;
     };
     // A shared pointer crosses back so that a large result is moved, never copied.
-    const std::shared_ptr<Outcome> outcome = co_await QtConcurrent::run(
-        [](F f, Args... a) {
-            auto out = std::make_shared<Outcome>();
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    f(std::move(a)...);
-                else
-                    out->value.emplace(f(std::move(a)...));
-            } catch (...) {
-                out->error = std::current_exception();
-            }
-            return out;
-        },
-        std::move(fn), std::move(args)...);
+    const auto body = [](F f, Args... a) {
+        auto out = std::make_shared<Outcome>();
+        try {
+            if constexpr (std::is_void_v<Result>)
+                f(std::move(a)...);
+            else
+                out->value.emplace(f(std::move(a)...));
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        return out;
+    };
+    const std::shared_ptr<Outcome> outcome = co_await QtConcurrent::run(body, std::move(fn), std::move(args)...);
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<Result>)

@@ -297,7 +297,7 @@ void E2ee::processBundle(const QString &userId, const Json &bundle)
 }
 
 // The library checks trust only while it sets a session up; a device whose key was replaced and
-// then verified must also be refused for the session it already has.
+// then verified must also be refused for the session it already has, current or archived.
 void E2ee::requireTrustedSession(const SignalAddress &address)
 {
     const auto stored = _sessions->loadSession(address);
@@ -354,7 +354,6 @@ QByteArray E2ee::decrypt(const QString &userId, int32_t deviceNumber, int type, 
                                                                          plaintext.out());
                 });
             } else {
-                requireTrustedSession(peer);
                 SignalRef<signal_message> message;
                 signalCheck(signal_message_deserialize(message.out(), data(ciphertext), size_t(ciphertext.size()),
                                                        _context.get()));
@@ -362,6 +361,9 @@ QByteArray E2ee::decrypt(const QString &userId, int32_t deviceNumber, int type, 
                     return session_cipher_decrypt_signal_message(cipher.get(), message.get(), nullptr, plaintext.out());
                 });
             }
+            // The library falls back to archived states without asking about their identity, and
+            // promotes the one that decrypted: check that one, after the fact.
+            requireTrustedSession(peer);
             return plaintext.bytes();
         });
     } catch (...) {

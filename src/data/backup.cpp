@@ -84,22 +84,12 @@ Json readTable(AppDatabase &db, const char *table)
     return rows;
 }
 
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("cannot open ") + path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("cannot read ") + path);
-    return bytes;
-}
-
-// One attachment's bytes, keyed by its id in the document's "files".
+// One attachment's file, keyed by its id in the document's "files". Only its path crosses to
+// the worker, which reads it.
 struct FileEntry
 {
     std::string id;
-    QByteArray bytes;
+    QString path;
 };
 
 // The gzip stream of the document, encrypted as it leaves the compressor: neither the text nor
@@ -137,25 +127,50 @@ private:
     crypto::Aes256GcmEncryptStream _cipher;
 };
 
+// The file's base64, read and written piece by piece: whole groups of three bytes, so that the
+// pieces' base64 joins into the file's.
+void writeFileBase64(SealingStream &out, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("cannot open ") + path);
+    constexpr qsizetype chunk = 3 << 14;
+    QByteArray piece(chunk, Qt::Uninitialized);
+    for (;;) {
+        qsizetype filled = 0;
+        while (filled < chunk) {
+            const qint64 got = file.read(piece.data() + filled, chunk - filled);
+            if (got < 0)
+                throw FileError(QStringLiteral("cannot read ") + path);
+            if (got == 0)
+                break;
+            filled += qsizetype(got);
+        }
+        if (filled)
+            out.add(QByteArray::fromRawData(piece.constData(), filled).toBase64());
+        if (filled < chunk)
+            return;
+    }
+}
+
 // The document's text with "files" as its last member, written in pieces straight from the
-// file bytes: through the serializer, a quarter of a gigabyte of base64 (which never needs
-// escaping) would be scanned character by character and held whole. The text is the same as
-// the serializer's. The files are let go as soon as they are written.
-void writeDocument(SealingStream &out, const Json &document, std::vector<FileEntry> &files)
+// files: through the serializer, a quarter of a gigabyte of base64 (which never needs escaping)
+// would be scanned character by character and held whole. The text is the same as the
+// serializer's. A file that is gone by now is left out, as if it had never been downloaded.
+void writeDocument(SealingStream &out, const Json &document, const std::vector<FileEntry> &files)
 {
     const QByteArray head = json::dump(document);
     out.add(head.constData(), head.size() - 1); // all but the closing brace
     out.add(QByteArrayLiteral(R"(,"files":{)"));
-    // Whole groups of three bytes, so that the pieces' base64 joins into the file's.
-    constexpr qsizetype chunk = 3 << 14;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (i)
+    bool first = true;
+    for (const FileEntry &entry : files) {
+        if (!QFileInfo(entry.path).isFile())
+            continue;
+        if (!std::exchange(first, false))
             out.add(",", 1);
-        out.add(json::dump(Json(files[i].id)));
+        out.add(json::dump(Json(entry.id)));
         out.add(":\"", 2);
-        const QByteArray bytes = std::exchange(files[i].bytes, {});
-        for (qsizetype at = 0; at < bytes.size(); at += chunk)
-            out.add(QByteArray::fromRawData(bytes.constData() + at, std::min(chunk, bytes.size() - at)).toBase64());
+        writeFileBase64(out, entry.path);
         out.add("\"", 1);
     }
     out.add("}}", 2);
@@ -166,7 +181,7 @@ QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> fil
 {
     qsizetype fileText = 0;
     for (const FileEntry &file : files)
-        fileText += (file.bytes.size() + 2) / 3 * 4;
+        fileText += (qsizetype(QFileInfo(file.path).size()) + 2) / 3 * 4;
     const QByteArray salt = crypto::randomBytes(saltSize);
     const QByteArray key = Backup::_key(password, salt);
     const QByteArray nonce = crypto::randomBytes(nonceSize);
@@ -391,10 +406,7 @@ QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
         const Json &id = json::member(row, "id");
         if (!localPath.is_string() || !id.is_string())
             continue;
-        const QString path = json::toQString(localPath);
-        if (!QFileInfo(path).isFile())
-            continue;
-        files.push_back({id.get<std::string>(), readWholeFile(path)});
+        files.push_back({id.get<std::string>(), json::toQString(localPath)});
     }
     document["tables"] = std::move(tableRows);
 

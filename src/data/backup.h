@@ -11,9 +11,9 @@ class AppDatabase;
 // nonce, then AES-256-GCM over a gzip stream of one JSON document holding the eight chat
 // tables and the attachment files. Failures the user can act on are BackupException codes.
 //
-// Key derivation, cipher, compression and JSON text run on a worker: with 200000 rounds and
-// every attachment in one document they would stall the window. The database and the files
-// are touched only on the calling thread.
+// Key derivation, cipher, compression, JSON text and the reading of the attachment files run on
+// a worker: with 200000 rounds and every attachment in one document they would stall the
+// window. The database, and the files a restore writes, are touched only on the calling thread.
 class Backup
 {
 public:

@@ -5,15 +5,24 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "core/worker.h"
 #include "security/key_vault.h"
 #include "security/secure_store.h"
-
-#include <limits>
 
 namespace {
 
 const QString recordKey = QStringLiteral("applock.pin");
 constexpr int defaultIterations = 50000;
+// The count comes from the stored record, so it bounds the work of every unlock: only what this
+// program writes, with room for a later, stronger default. Anything else is a damaged record.
+constexpr int64_t minimumIterations = defaultIterations;
+constexpr int64_t maximumIterations = 1'000'000;
+
+// On the worker: the rounds take a noticeable part of a second.
+QString derivePinHash(const QString &pin, const QByteArray &salt, int iters)
+{
+    return text::toBase64(crypto::pbkdf2Sha256(pin.toUtf8(), salt, iters, 32));
+}
 
 } // namespace
 
@@ -56,7 +65,7 @@ QCoro::Task<bool> AppLock::verify(QString pin)
         throw FormatError(QStringLiteral("bad_base64"));
     const QString expected = json::reqString(record, "hash");
     const int64_t iterations = json::optInt(record, "it").value_or(defaultIterations);
-    if (iterations < 1 || iterations > std::numeric_limits<int>::max())
+    if (iterations < minimumIterations || iterations > maximumIterations)
         throw FormatError(QStringLiteral("bad_iterations"));
     const QString actual = co_await hashPin(pin, *salt, int(iterations));
     co_return _constEq(actual, expected);
@@ -70,7 +79,7 @@ QCoro::Task<void> AppLock::disable()
 
 QCoro::Task<QString> AppLock::hashPin(QString pin, QByteArray salt, int iters)
 {
-    co_return text::toBase64(crypto::pbkdf2Sha256(pin.toUtf8(), salt, iters, 32));
+    co_return co_await worker::run(&derivePinHash, std::move(pin), std::move(salt), iters);
 }
 
 bool AppLock::_constEq(const QString &a, const QString &b)

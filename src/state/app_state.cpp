@@ -224,7 +224,8 @@ QCoro::Task<void> AppState::setLocale(QString code)
     co_await I18n::instance().load(code);
     if (!self)
         co_return;
-    co_await updateSettings([code](Settings &settings) { settings.locale = code; });
+    const std::function<void(Settings &)> setCode = [code](Settings &settings) { settings.locale = code; };
+    co_await updateSettings(setCode);
 }
 
 QCoro::Task<void> AppState::setPin(QString pin)

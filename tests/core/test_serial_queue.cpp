@@ -49,7 +49,8 @@ QCoro::Task<int> waitThen(Gate gate, int v)
 
 QCoro::Task<int> runNested(SerialQueue *queue)
 {
-    co_return co_await queue->run([] { return value(7); });
+    const auto seven = [] { return value(7); };
+    co_return co_await queue->run(seven);
 }
 
 // A caller that queues again as soon as its first job ended, however that job ended.
@@ -66,7 +67,8 @@ QCoro::Task<int> queueAgainWhenDone(SerialQueue *queue, QString how)
         co_await queue->run(first);
     } catch (const ArgumentError &) {
     }
-    co_return co_await queue->run([] { return value(9); });
+    const auto nine = [] { return value(9); };
+    co_return co_await queue->run(nine);
 }
 
 } // namespace

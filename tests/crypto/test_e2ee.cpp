@@ -108,6 +108,16 @@ class TestE2ee : public QObject
         return d;
     }
 
+    // Alice set the session up from Bob's bundle and Bob read her first message: his answers
+    // are ordinary messages.
+    void acquaint(std::unique_ptr<Device> &alice, std::unique_ptr<Device> &bob)
+    {
+        alice = device("alice", 1);
+        bob = device("bob", 1);
+        alice->e2ee->processBundle(bob->user, bob->bundle(0));
+        QCOMPARE(decrypted(*bob, *alice, alice->e2ee->encrypt(bob->user, 1, "hi")), QByteArray("hi"));
+    }
+
 private Q_SLOTS:
     void ensureIdentityMakesEverythingOnce()
     {
@@ -423,10 +433,8 @@ private Q_SLOTS:
     // both ways until Alice withdraws the verification, and then the marks move as the table says.
     void verifiedDeviceWithNewKey()
     {
-        auto alice = device("alice", 1);
-        auto bob = device("bob", 1);
-        alice->e2ee->processBundle(bob->user, bob->bundle(0));
-        QCOMPARE(decrypted(*bob, *alice, alice->e2ee->encrypt(bob->user, 1, "hi")), QByteArray("hi"));
+        std::unique_ptr<Device> alice, bob;
+        acquaint(alice, bob);
         const SealedEnvelope fromOldBob = bob->e2ee->encrypt(alice->user, 1, "old key");
         auto &identities = alice->e2ee->identityStore();
         identities.setVerified(bob->user, 1, true);
@@ -472,6 +480,43 @@ private Q_SLOTS:
         const SealedEnvelope reply = alice->e2ee->encrypt(bob->user, 1, "welcome back");
         QCOMPARE(decrypted(*newBob, *alice, reply), QByteArray("welcome back"));
         QCOMPARE(identities.identitiesOf(bob->user)[0].verified, true);
+    }
+
+    // Bob's device comes back with a new identity, Alice accepts it and then verifies the new
+    // key. The library keeps the old identity's session as an archived state and would decrypt
+    // with it: such a message is refused and changes nothing, while the new identity's messages
+    // go on decrypting.
+    void archivedSessionOfReplacedKeyRefusedAfterVerification()
+    {
+        std::unique_ptr<Device> alice, bob;
+        acquaint(alice, bob);
+        const SealedEnvelope fromOldBob = bob->e2ee->encrypt(alice->user, 1, "old key");
+        const SealedEnvelope laterFromOldBob = bob->e2ee->encrypt(alice->user, 1, "old key again");
+        QCOMPARE(fromOldBob.type, 2);
+
+        auto newBob = device("bob", 1);
+        newBob->e2ee->processBundle(alice->user, alice->bundle(1));
+        QCOMPARE(decrypted(*alice, *newBob, newBob->e2ee->encrypt(alice->user, 1, "new key")), QByteArray("new key"));
+        auto &identities = alice->e2ee->identityStore();
+        identities.setVerified(bob->user, 1, true);
+        QCOMPARE(identities.identitiesOf(bob->user).at(0).identityKey, newBob->identityKey());
+
+        QCOMPARE(decryptFailure(*alice, *bob, fromOldBob.type, fromOldBob.ciphertext),
+                 QStringLiteral("UntrustedIdentityException"));
+
+        // The new identity's session is untouched: pre-key messages, a reply, ordinary messages.
+        QCOMPARE(decrypted(*alice, *newBob, newBob->e2ee->encrypt(alice->user, 1, "still new")),
+                 QByteArray("still new"));
+        QCOMPARE(decrypted(*newBob, *alice, alice->e2ee->encrypt(bob->user, 1, "hello")), QByteArray("hello"));
+        const SealedEnvelope ordinary = newBob->e2ee->encrypt(alice->user, 1, "ordinary");
+        QCOMPARE(ordinary.type, 2);
+        QCOMPARE(decrypted(*alice, *newBob, ordinary), QByteArray("ordinary"));
+        QCOMPARE(decryptFailure(*alice, *bob, laterFromOldBob.type, laterFromOldBob.ciphertext),
+                 QStringLiteral("UntrustedIdentityException"));
+
+        // Nothing was lost: without the verification the old identity's message reads again.
+        identities.setVerified(bob->user, 1, false);
+        QCOMPARE(decrypted(*alice, *bob, fromOldBob), QByteArray("old key"));
     }
 };
 

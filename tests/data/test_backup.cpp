@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "async_test.h"
+#include "busy_worker_pool.h"
 #include "core/crypto.h"
 #include "core/gzip.h"
 #include "core/json.h"
@@ -215,6 +216,35 @@ private Q_SLOTS:
         QCOMPARE(paths.optText(1), std::optional<QString>(restored));
         QVERIFY(paths.next());
         QVERIFY(paths.isNull(1)); // its file was missing when the backup was made
+    }
+
+    // The attachment files are read on the worker, not on the calling thread before it starts:
+    // a file rewritten while the worker is held goes into the backup as it is then.
+    void attachmentFilesReadOnTheWorker()
+    {
+        TempDatabase sourceFile;
+        auto source = sourceFile.open();
+        QTemporaryDir sourceFiles;
+        const QString stored = sourceFiles.filePath(QStringLiteral("a1/notes.txt"));
+        writeFile(stored, "first draft");
+        source->exec(R"(
+            INSERT INTO users(id,username,display_name,created_at) VALUES('u1','ann','Ann',1);
+            INSERT INTO chats(id,type,created_by,created_at,updated_at) VALUES('c1','direct','u1',1,1);
+            INSERT INTO messages(id,chat_id,sender_id,created_at) VALUES('m1','c1','u1',1);)");
+        source->prepare(QStringLiteral("INSERT INTO attachments(id,message_id,name,mime,size,local_path) "
+                                       "VALUES('a1','m1','notes.txt','text/plain',10,?)"))
+            .bind(stored)
+            .run();
+
+        BusyWorkerPool pool;
+        QCoro::Task<QByteArray> creating = Backup::create(*source, password);
+        spinEventLoop();
+        QVERIFY(!creating.isReady());
+        writeFile(stored, "final text");
+        pool.release();
+        const QByteArray backup = QCoro::waitFor(std::move(creating));
+        QCOMPARE(outcomeOf(Backup::restore(*_target, backup, password, _filesDir)), QStringLiteral("done"));
+        QCOMPARE(readFile(QDir(_filesDir).filePath(QStringLiteral("a1/notes.txt"))), QByteArray("final text"));
     }
 
     // Rows of one table need not share their columns: each is written with its own.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "async_test.h"
+#include "core/crypto.h"
 #include "data/chat_store.h"
 #include "online_repository_fixture.h"
 #include "server/server_state.h"
@@ -107,6 +108,42 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("holiday.mp4"));
         QCOMPARE(filesBelow(alice->repo().filesDir()), QStringList{QDir(alice->repo().filesDir()).relativeFilePath(path)});
         QCOMPARE(alice->repo().store().getAttachment(received.id)->localPath, path);
+    }
+
+    // The older whole-file form (a nonce field without "v2:") still opens, on the worker; a
+    // tampered one fails like any other and leaves nothing behind.
+    void legacyAttachmentDownloads_data()
+    {
+        QTest::addColumn<bool>("tampered");
+        QTest::newRow("whole") << false;
+        QTest::newRow("tampered") << true;
+    }
+    void legacyAttachmentDownloads()
+    {
+        QFETCH(bool, tampered);
+        Attachment received = bobSends("replaced below", QStringLiteral("old.bin"));
+        QVERIFY(received.remoteId);
+        const QByteArray content = sampleContent();
+        const QByteArray key = crypto::randomBytes(32);
+        const QByteArray nonce = crypto::randomBytes(12);
+        const crypto::Sealed sealed = crypto::aes256GcmEncrypt(key, nonce, content);
+        QByteArray file = sealed.ciphertext + sealed.tag;
+        if (tampered)
+            file[file.size() / 2] = char(file[file.size() / 2] ^ 0x20);
+        server->state().files.at(*received.remoteId).bytes = file;
+        received.encKey = QString::fromLatin1(key.toBase64());
+        received.encNonce = QString::fromLatin1(nonce.toBase64());
+
+        const QString outcome = outcomeOf(alice->repo().attachmentPath(received));
+        if (tampered) {
+            QCOMPARE(outcome, QStringLiteral("RepositoryException(error_decrypt_file)"));
+            QCOMPARE(filesBelow(alice->repo().filesDir()), QStringList());
+            QVERIFY(!alice->repo().store().getAttachment(received.id)->localPath);
+        } else {
+            QCOMPARE(readTestFile(outcome), content);
+            QCOMPARE(QFileInfo(outcome).fileName(), QStringLiteral("old.bin"));
+            QCOMPARE(alice->repo().store().getAttachment(received.id)->localPath, outcome);
+        }
     }
 
     void concurrentCallsShareOneDownload()

@@ -6,6 +6,7 @@
 #include "security/key_vault.h"
 #include "security/memory_store.h"
 #include "async_test.h"
+#include "busy_worker_pool.h"
 #include "test_registry.h"
 
 #include <QTest>
@@ -101,6 +102,27 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(_lock->verify(QStringLiteral("9999"))));
     }
 
+    // The rounds run on the worker: while it is held, the event loop turns and neither the new
+    // record nor a verdict appears; both come once it is free.
+    void hashingRunsOnTheWorker()
+    {
+        BusyWorkerPool pool;
+        QCoro::Task<void> setting = _lock->setPin(QStringLiteral("2468"));
+        spinEventLoop();
+        QVERIFY(!setting.isReady());
+        QVERIFY(!record());
+        pool.release();
+        QCOMPARE(outcomeOf(std::move(setting)), QStringLiteral("done"));
+        QVERIFY(record());
+
+        BusyWorkerPool again;
+        QCoro::Task<bool> verdict = _lock->verify(QStringLiteral("2468"));
+        spinEventLoop();
+        QVERIFY(!verdict.isReady());
+        again.release();
+        QVERIFY(QCoro::waitFor(std::move(verdict)));
+    }
+
     void verifyWithoutRecordUnlocks()
     {
         QVERIFY(QCoro::waitFor(_lock->verify(QString())));
@@ -113,6 +135,24 @@ private Q_SLOTS:
         QCoro::waitFor(_store->write(QStringLiteral("applock.pin"),
                                      QStringLiteral("{\"v\":7,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"hash\":\"")
                                          + hash + QStringLiteral("\"}")));
+        QVERIFY(QCoro::waitFor(_lock->verify(QStringLiteral("1234"))));
+        QVERIFY(!QCoro::waitFor(_lock->verify(QStringLiteral("1235"))));
+    }
+
+    void iterationsWithinRangeVerify_data()
+    {
+        QTest::addColumn<int>("iterations");
+        QTest::newRow("the default") << 50000;
+        QTest::newRow("the ceiling") << 1000000;
+    }
+    void iterationsWithinRangeVerify()
+    {
+        QFETCH(int, iterations);
+        const QString hash = QCoro::waitFor(AppLock::hashPin(QStringLiteral("1234"), countingSalt(), iterations));
+        QCoro::waitFor(_store->write(QStringLiteral("applock.pin"),
+                                     QStringLiteral("{\"v\":1,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"hash\":\"%1\",\"it\":%2}")
+                                         .arg(hash)
+                                         .arg(iterations)));
         QVERIFY(QCoro::waitFor(_lock->verify(QStringLiteral("1234"))));
         QVERIFY(!QCoro::waitFor(_lock->verify(QStringLiteral("1235"))));
     }
@@ -131,8 +171,18 @@ private Q_SLOTS:
                                          << QStringLiteral("FormatException: bad_base64");
         QTest::newRow("it not integer") << QStringLiteral("{\"v\":1,\"salt\":\"AAAA\",\"hash\":\"x\",\"it\":\"5\"}")
                                         << QStringLiteral("TypeError: ");
-        QTest::newRow("it zero") << QStringLiteral("{\"v\":1,\"salt\":\"AAAA\",\"hash\":\"x\",\"it\":0}")
-                                 << QStringLiteral("FormatException: bad_iterations");
+        // Each unlock runs as many rounds as the record asks for: only the written count and
+        // a bounded margin above it are taken.
+        const auto withIterations = [](const char *it) {
+            return QStringLiteral("{\"v\":1,\"salt\":\"AAAA\",\"hash\":\"x\",\"it\":%1}").arg(QLatin1String(it));
+        };
+        const QString badIterations = QStringLiteral("FormatException: bad_iterations");
+        QTest::newRow("it zero") << withIterations("0") << badIterations;
+        QTest::newRow("it negative") << withIterations("-50000") << badIterations;
+        QTest::newRow("it below the default") << withIterations("49999") << badIterations;
+        QTest::newRow("it above the ceiling") << withIterations("1000001") << badIterations;
+        QTest::newRow("it 20 million") << withIterations("20000000") << badIterations;
+        QTest::newRow("it beyond int") << withIterations("2147483648") << badIterations;
     }
     void damagedRecordThrows()
     {

@@ -60,6 +60,23 @@ private Q_SLOTS:
         QCOMPARE(I18n::instance().language(), u"en"_s);
     }
 
+    // A code in heap memory, as the settings screen hands it over (a literal's static data would
+    // hide a capture destroyed twice): the caller's text and the saved one both stay whole.
+    void localeFromHeapText()
+    {
+        AppStateFixture computer;
+        auto state = computer.start();
+        for (const char *wanted : {"en", "ru", "en"}) {
+            const QString code = QString::fromLatin1(wanted);
+            QVERIFY(code.data_ptr().isMutable()); // heap data, not a literal's
+            QCoro::waitFor(state->setLocale(code));
+            QCOMPARE(code, QLatin1String(wanted));
+            QCOMPARE(state->settings().locale, code);
+            QCOMPARE(I18n::instance().language(), code);
+            QCOMPARE(Settings::load(computer.dir.path()).locale, code);
+        }
+    }
+
     void chatObservablesNotifyOnChange()
     {
         AppStateFixture computer;

@@ -291,7 +291,8 @@ QCoro::Task<void> ApiClient::_awaitRefresh(QString usedAccess)
     // Sent with a token that a finished refresh already replaced: just send again.
     if (_tokens->access != usedAccess)
         co_return;
-    co_await _refresh.run(0, [this]() { return _doRefresh(); });
+    const auto refresh = [this]() { return _doRefresh(); };
+    co_await _refresh.run(0, refresh);
 }
 
 QCoro::Task<void> ApiClient::_doRefresh()

@@ -230,7 +230,8 @@ QCoro::Task<void> OnlineRepository::_bootstrap()
         _putUser(json::reqObject(account, "user"));
         _applyServerSettings(json::member(account, "settings"));
         _uploadLegacyAvatar(json::reqObject(account, "user"));
-        co_await _locked([this] { return _ensureKeys(); });
+        const auto ensureKeys = [this] { return _ensureKeys(); };
+        co_await _locked(ensureKeys);
         if (!_live(self))
             co_return;
         co_await _syncChats();

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 
@@ -51,21 +50,6 @@ void replaceFile(const QString &from, const QString &to)
                             error);
     if (error)
         throw FileError(QStringLiteral("move failed: ") + to);
-}
-
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("write failed: ") + path);
-}
-
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("read failed: ") + path);
-    return file.readAll();
 }
 
 ApiClient::Query uploadQuery(const QString &chatId, const QString &name)
@@ -285,13 +269,10 @@ QCoro::Task<QString> OnlineRepository::_download(Attachment attachment)
         } else {
             bool decrypted = true;
             try {
-                if (FileCipher::isChunked(*attachment.encNonce)) {
+                if (FileCipher::isChunked(*attachment.encNonce))
                     co_await FileCipher::decryptFile(partial, target, *attachment.encKey, *attachment.encNonce);
-                } else {
-                    const QByteArray plain =
-                        co_await AttachmentCipher::decrypt(readWhole(partial), *attachment.encKey, *attachment.encNonce);
-                    writeWhole(target, plain);
-                }
+                else
+                    co_await AttachmentCipher::decryptFile(partial, target, *attachment.encKey, *attachment.encNonce);
             } catch (...) {
                 decrypted = false;
             }

@@ -140,7 +140,8 @@ QCoro::Task<void> OnlineRepository::_syncChats()
     const Self self(this);
     // Listing, storing and pruning run as one chain task: a chat that a pushed event adds while
     // the list is on its way is applied after this snapshot, never pruned by it.
-    const QList<RemoteChat> chats = co_await _locked([this] { return _syncChatList(); });
+    const auto syncChatList = [this] { return _syncChatList(); };
+    const QList<RemoteChat> chats = co_await _locked(syncChatList);
     for (const RemoteChat &chat : chats) {
         if (!_live(self))
             co_return;
