@@ -67,19 +67,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         const QString emoji = QStringLiteral("\U0001F600");
-        QTest::newRow("fits as it is") << QStringLiteral("report.pdf") << QStringLiteral("report.pdf");
-        QTest::newRow("exactly the units") << QString(116, u'n') + QStringLiteral(".txt") << QString(116, u'n') + QStringLiteral(".txt");
-        QTest::newRow("units bind") << QString(296, u'n') + QStringLiteral(".txt") << QString(116, u'n') + QStringLiteral(".txt");
-        QTest::newRow("bytes bind") << QString(150, u'ж') + QStringLiteral(".txt") << QString(98, u'ж') + QStringLiteral(".txt");
-        QTest::newRow("pairs never split") << QChar(u'a') + emoji.repeated(100) + QStringLiteral(".png") << QChar(u'a') + emoji.repeated(48) + QStringLiteral(".png");
-        QTest::newRow("pair at the unit limit") << QString(115, u'a') + emoji + QStringLiteral(".txt") << QString(115, u'a') + QStringLiteral(".txt");
-        QTest::newRow("lone surrogate") << QString(115, u'a') + QChar(0xD800) + QStringLiteral("bb.txt")
-                                        << QString(115, u'a') + QChar(0xD800) + QStringLiteral(".txt");
-        QTest::newRow("lone surrogates are one byte each") << QString(100, QChar(0xDC00)) + QStringLiteral(".txt")
-                                                           << QString(100, QChar(0xDC00)) + QStringLiteral(".txt");
-        QTest::newRow("long extension dropped") << QString(130, u'x') + u'.' + QString(20, u'e') << QString(120, u'x');
-        QTest::newRow("cut ends in a dot") << QString(119, u'a') + u'.' + QString(30, u'b') << QString(119, u'a');
-        QTest::newRow("a million characters") << QString(1'000'000, u'ж') + QStringLiteral(".jpg") << QString(98, u'ж') + QStringLiteral(".jpg");
+        const QString txt = QStringLiteral(".txt");
+        const auto row = [](const char *name, const QString &given, const QString &expected) {
+            QTest::newRow(name) << given << expected;
+        };
+        row("fits as it is", QStringLiteral("report.pdf"), QStringLiteral("report.pdf"));
+        row("exactly the units", QString(116, u'n') + txt, QString(116, u'n') + txt);
+        row("units bind", QString(296, u'n') + txt, QString(116, u'n') + txt);
+        row("bytes bind", QString(150, u'ж') + txt, QString(98, u'ж') + txt);
+        row("pairs never split", QChar(u'a') + emoji.repeated(100) + txt, QChar(u'a') + emoji.repeated(48) + txt);
+        row("pair at the unit limit", QString(115, u'a') + emoji + txt, QString(115, u'a') + txt);
+        row("lone surrogate", QString(115, u'a') + QChar(0xD800) + QStringLiteral("bb") + txt,
+            QString(115, u'a') + QChar(0xD800) + txt);
+        row("lone surrogates are one byte each", QString(100, QChar(0xDC00)) + txt, QString(100, QChar(0xDC00)) + txt);
+        row("long extension dropped", QString(130, u'x') + u'.' + QString(20, u'e'), QString(120, u'x'));
+        row("cut ends in a dot", QString(119, u'a') + u'.' + QString(30, u'b'), QString(119, u'a'));
+        row("a million characters", QString(1'000'000, u'ж') + txt, QString(98, u'ж') + txt);
     }
     void fitFileName()
     {

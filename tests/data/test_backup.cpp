@@ -322,7 +322,8 @@ private Q_SLOTS:
         const QByteArray members = json::dump(document(5, tables, files)).chopped(1).mid(1);
         deep_json::addHostileRows(QStringLiteral("document"), members, hostile);
         QByteArray deepRow = json::dump(document(5, tables, files));
-        deepRow.replace(R"("id":"att1",)", R"("id":"att1","x":)" + deep_json::nested(deep_json::hostileDepth, false) + ',');
+        const QByteArray deep = deep_json::nested(deep_json::hostileDepth, false);
+        deepRow.replace(R"("id":"att1",)", R"("id":"att1","x":)" + deep + ',');
         hostile(QStringLiteral("deep value in an attachment row"), deepRow);
     }
     void refusedBackupChangesNothing()

@@ -68,7 +68,8 @@ private Q_SLOTS:
         const auto hostile = [](const QString &name, const QByteArray &text) {
             QTest::newRow(qPrintable(name)) << QString::fromUtf8(text);
         };
-        deep_json::addHostileRows(QStringLiteral("event"), R"("type":"event","event":{"id":7,"type":"message.new","payload":{}})", hostile);
+        deep_json::addHostileRows(QStringLiteral("event"),
+                                  R"("type":"event","event":{"id":7,"type":"message.new","payload":{}})", hostile);
         deep_json::addHostileRows(QStringLiteral("call"), R"("type":"call","op":"offer","from":"u2")", hostile);
         hostile(QStringLiteral("deep event payload"),
                 R"({"type":"event","event":{"id":7,"type":"message.new","payload":)"
