@@ -135,12 +135,12 @@ void sealOnly(benchmark::State &state)
     const QByteArray nonce = file.mid(21, 12);
     const auto plain = crypto::aes256GcmDecrypt(Backup::_key(kPassword, salt), nonce,
                                                 file.mid(33, file.size() - 33 - 16), file.right(16));
-    const QByteArray document = *gzip::decompress(*plain);
+    const QByteArray document = *gzip::decompress(*plain, Backup::maxDocumentSize);
     const QByteArray key = crypto::randomBytes(32);
     for (auto _ : state) {
         const crypto::Sealed sealed = crypto::aes256GcmEncrypt(key, nonce, gzip::compress(document, 6));
         const auto opened = crypto::aes256GcmDecrypt(key, nonce, sealed.ciphertext, sealed.tag);
-        benchmark::DoNotOptimize(gzip::decompress(*opened)->size());
+        benchmark::DoNotOptimize(gzip::decompress(*opened, Backup::maxDocumentSize)->size());
     }
     state.counters["document_MiB"] = double(document.size()) / double(1 << 20);
 }

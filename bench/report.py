@@ -33,6 +33,14 @@ RATIOS = [
      "e2ee/decrypt1000/oneTransaction:1", ">= 0.5", lambda r: 1 / r >= 0.5),
     ("Backup create+restore / gzip-6 + AES-GCM", "backup/createRestore", "backup/baseline",
      "<= 1.5", lambda r: r <= 1.5),
+    # Ten times the input: linear work takes about ten times as long (more once it leaves the
+    # caches), quadratic a hundred.
+    ("JSON object of 100,000 keys / 10,000 keys", "hostile/jsonKeys/100000", "hostile/jsonKeys/10000",
+     "<= 30", lambda r: r <= 30),
+    ("name cut of 3,000,000 characters / 300,000", "hostile/fileNameCut/3000000",
+     "hostile/fileNameCut/300000", "<= 30", lambda r: r <= 30),
+    ("folder of 60,000 chat ids / 6,000", "hostile/folderChatIds/60000", "hostile/folderChatIds/6000",
+     "<= 30", lambda r: r <= 30),
 ]
 UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 

@@ -87,20 +87,32 @@ QByteArray gzip::compress(const QByteArray &data, int level)
     return out;
 }
 
-std::optional<QByteArray> gzip::decompress(const QByteArray &data)
+std::optional<QByteArray> gzip::decompress(const QByteArray &data, qsizetype maxSize)
 {
+    // The trailer ends the input; it holds the length mod 2^32.
+    constexpr qsizetype trailerSize = 8;
+    constexpr qsizetype wrap = qsizetype(1) << 32;
+    if (data.size() < 10 + trailerSize)
+        return std::nullopt;
+    qsizetype bound = data.size() > maxSize / maxRatio ? maxSize : data.size() * maxRatio;
+    const auto *end = reinterpret_cast<const uchar *>(data.constData() + data.size());
+    const qsizetype claimed = qsizetype(end[-4]) | qsizetype(end[-3]) << 8 | qsizetype(end[-2]) << 16
+                              | qsizetype(end[-1]) << 24;
+    // Below 4 GiB the claim is the length itself, or the stream is damaged: either way nothing
+    // longer is taken.
+    if (bound < wrap) {
+        if (claimed > bound)
+            return std::nullopt;
+        bound = claimed;
+    }
+
     z_stream stream {};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         throw StateError(QStringLiteral("inflateInit2 failed"));
     QByteArray out;
-    // The trailer holds the length mod 2^32: room for it up front spares the copies of a growing
-    // buffer. Only a hint, and bounded, since a damaged stream may claim anything.
-    if (data.size() >= 18) {
-        const auto *end = reinterpret_cast<const uchar *>(data.constData() + data.size());
-        const qsizetype claimed = qsizetype(end[-4]) | qsizetype(end[-3]) << 8 | qsizetype(end[-2]) << 16
-                                  | qsizetype(end[-1]) << 24;
-        out.reserve(std::min(claimed, data.size() * 16) + step);
-    }
+    // Room for the claimed length up front spares the copies of a growing buffer. Only a hint,
+    // and bounded, since a damaged stream may claim anything.
+    out.reserve(std::min({claimed, data.size() * 16, bound}) + 1);
     qsizetype consumed = 0;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
@@ -108,16 +120,18 @@ std::optional<QByteArray> gzip::decompress(const QByteArray &data)
         stream.avail_in = piece(data.size() - consumed);
         const uInt offered = stream.avail_in;
         const qsizetype before = out.size();
-        out.resize(before + step);
+        // One byte beyond the bound shows a stream that would pass it.
+        const qsizetype room = std::min(step, bound + 1 - before);
+        out.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
-        stream.avail_out = uInt(step);
+        stream.avail_out = uInt(room);
         status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + step - stream.avail_out);
+        out.resize(before + room - stream.avail_out);
         consumed += offered - stream.avail_in;
         const bool stuck = status == Z_BUF_ERROR && consumed == data.size();
-        if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || stuck) {
+        if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || stuck || out.size() > bound) {
             inflateEnd(&stream);
-            return std::nullopt; // damaged, or cut before its end
+            return std::nullopt; // damaged, cut before its end, or too long
         }
     }
     inflateEnd(&stream);

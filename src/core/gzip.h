@@ -9,9 +9,15 @@
 // gzip streams (RFC 1952), not the zlib format of qCompress.
 namespace gzip {
 
+// Deflate writes at most 258 bytes for every two bits it reads (about 1032 per byte): no
+// intact stream inflates beyond this many times its size.
+inline constexpr qsizetype maxRatio = 1032;
+
 QByteArray compress(const QByteArray &data, int level = 6);
-// nullopt unless the input is exactly one complete, intact gzip member.
-std::optional<QByteArray> decompress(const QByteArray &data);
+// nullopt unless the input is exactly one complete, intact gzip member that inflates to at
+// most maxSize bytes. A stream is refused as soon as it passes that size, and at once when its
+// trailer says it would: the memory is never taken.
+std::optional<QByteArray> decompress(const QByteArray &data, qsizetype maxSize);
 
 // One gzip stream made from pieces, appended to out as it comes: the same bytes as compress()
 // over the pieces joined, without ever holding them joined.

@@ -3,7 +3,9 @@
 
 #include "core/errors.h"
 
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace json {
 
@@ -63,15 +65,132 @@ int64_t asInt(const Json &value, const char *key)
     return value.get<int64_t>();
 }
 
+// The parser's events made into a value without recursion: one frame per open container,
+// refused past the depth allowed.
+class BoundedBuilder
+{
+public:
+    explicit BoundedBuilder(int depthAllowed) : _depthAllowed(depthAllowed) { }
+
+    bool null() { return put(Json()); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t &) { return put(Json(value)); }
+    bool string(Json::string_t &value) { return put(Json(std::move(value))); }
+    bool binary(Json::binary_t &) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(Json::string_t &key)
+    {
+        _frames.back().key = std::move(key);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
+
+    Json take() { return std::move(_root); }
+
+private:
+    struct Frame
+    {
+        bool isObject = false;
+        Json array;
+        ObjectBuilder object;
+        std::string key; // of the member whose value comes next
+    };
+    static_assert(std::is_nothrow_move_constructible_v<Frame>, "a deeper frame must not copy the open ones");
+
+    bool open(bool isObject)
+    {
+        if (int(_frames.size()) >= _depthAllowed)
+            return false;
+        Frame &frame = _frames.emplace_back();
+        frame.isObject = isObject;
+        if (!isObject)
+            frame.array = Json::array();
+        return true;
+    }
+
+    bool close()
+    {
+        Json value = _frames.back().isObject ? _frames.back().object.take() : std::move(_frames.back().array);
+        _frames.pop_back();
+        return put(std::move(value));
+    }
+
+    bool put(Json &&value)
+    {
+        if (_frames.empty()) {
+            _root = std::move(value);
+            return true;
+        }
+        Frame &frame = _frames.back();
+        if (frame.isObject)
+            frame.object[std::move(frame.key)] = std::move(value);
+        else
+            frame.array.get_ref<Json::array_t &>().push_back(std::move(value));
+        return true;
+    }
+
+    const int _depthAllowed;
+    std::vector<Frame> _frames;
+    Json _root;
+};
+
+// Below this many members a search beats keeping an index.
+constexpr size_t smallObject = 8;
+
 } // namespace
 
-Json parse(const QByteArray &bytes)
+Json &ObjectBuilder::operator[](std::string key)
 {
-    try {
-        return Json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const Json::exception &) { // syntax, bad UTF-8, a number out of range
-        throw FormatError(QStringLiteral("bad_json"));
+    if (_index.empty() && _members.size() >= smallObject) {
+        for (size_t i = 0; i < _members.size(); ++i)
+            _index.emplace(_members[i].first, i);
     }
+    if (!_index.empty()) {
+        const auto [found, added] = _index.try_emplace(key, _members.size());
+        if (!added)
+            return _members[found->second].second;
+    } else {
+        for (auto &member : _members) {
+            if (member.first == key)
+                return member.second;
+        }
+    }
+    return _members.emplace_back(std::move(key), Json()).second;
+}
+
+Json ObjectBuilder::take()
+{
+    Json object = Json::object();
+    // Straight into the object's storage, past its key search: the keys are already unique.
+    auto &storage = static_cast<Json::object_t::Container &>(object.get_ref<Json::object_t &>());
+    storage.reserve(_members.size());
+    for (auto &[key, value] : _members)
+        storage.emplace_back(std::move(key), std::move(value));
+    _members.clear();
+    _index.clear();
+    return object;
+}
+
+Json parse(const QByteArray &bytes, int enclosingDepth)
+{
+    // The parser takes a NUL byte for the end of the text and would accept whatever follows;
+    // JSON text never holds one unescaped.
+    if (std::memchr(bytes.constData(), 0, size_t(bytes.size())))
+        throw FormatError(QStringLiteral("bad_json"));
+    BoundedBuilder builder(maxDepth - enclosingDepth);
+    bool complete = false;
+    try {
+        complete = Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder);
+    } catch (const Json::exception &) {
+    }
+    if (!complete) // syntax, bad UTF-8, a number out of range, too deep
+        throw FormatError(QStringLiteral("bad_json"));
+    return builder.take();
 }
 
 QByteArray dump(const Json &value)

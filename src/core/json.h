@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 // The one JSON type of the program: it keeps key order, which our formats fix.
@@ -13,8 +17,16 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses UTF-8 JSON; throws FormatError("bad_json") on malformed input.
-Json parse(const QByteArray &bytes);
+// The deepest nesting of arrays and objects that parse() takes. Copies and comparisons of a
+// value recurse once per level, so outside input deeper than this could overflow the stack; our
+// own documents stay below ten levels.
+inline constexpr int maxDepth = 64;
+
+// Parses UTF-8 JSON; throws FormatError("bad_json") on malformed input, on anything after the
+// text (a NUL byte included) and on nesting deeper than maxDepth. A value cut out of a larger
+// text counts the containers around it as enclosingDepth. Objects are built in time linear in
+// their members; a repeated key keeps its first place and takes its last value.
+Json parse(const QByteArray &bytes, int enclosingDepth = 0);
 // Compact UTF-8 text.
 QByteArray dump(const Json &value);
 // Pretty text with the given indent (the settings file uses 2); reals keep their ".0".
@@ -37,5 +49,21 @@ const Json &reqArray(const Json &object, const char *key);
 bool isExactlyTrue(const Json &object, const char *key);
 // The member as given, or null when absent.
 const Json &member(const Json &object, const char *key);
+
+// An object made member by member in linear time, whatever its size (the order-keeping object
+// looks every new key up among all earlier ones): a repeated key keeps its first place and
+// takes its last value, as parse() does.
+class ObjectBuilder
+{
+public:
+    // The place of key's value; null when the key is new.
+    Json &operator[](std::string key);
+    // The object with its members in order; the builder is left empty.
+    Json take();
+
+private:
+    std::vector<std::pair<std::string, Json>> _members;
+    std::unordered_map<std::string, size_t> _index; // made once the object is no longer small
+};
 
 } // namespace json

@@ -61,6 +61,34 @@ std::optional<std::filesystem::path> resolved(const QString &path)
     return p;
 }
 
+// The UTF-16 units and the UTF-8 bytes of the character at `at`; a pair of surrogates is one.
+struct CharacterWidth
+{
+    qsizetype units;
+    qsizetype bytes;
+};
+
+CharacterWidth characterAt(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return {2, 4};
+    if (QChar::isSurrogate(unit))
+        return {1, 1}; // QString::toUtf8 writes a lone one as "?"
+    return {1, unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3};
+}
+
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const CharacterWidth width = characterAt(text, at);
+        at += width.units;
+        bytes += width.bytes;
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString lastComponent(const QString &path)
@@ -85,6 +113,32 @@ QString sanitizeFileName(const QString &name)
     if (const qsizetype stem = reservedStemLength(result))
         result.insert(stem, u'_');
     return result;
+}
+
+QString fitFileName(const QString &name, qsizetype maxUnits, qsizetype maxBytes, qsizetype maxExtensionUnits)
+{
+    const qsizetype nameBytes = utf8Length(name);
+    if (name.size() <= maxUnits && nameBytes <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView extension =
+        dot > 0 && name.size() - dot <= maxExtensionUnits ? QStringView(name).mid(dot) : QStringView();
+    const QStringView stem = QStringView(name).chopped(extension.size());
+    // One pass over the stem, a character at a time, for as long as it fits beside the extension.
+    const qsizetype unitsLeft = maxUnits - extension.size();
+    const qsizetype bytesLeft = maxBytes - utf8Length(extension);
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+    while (units < stem.size()) {
+        const CharacterWidth width = characterAt(stem, units);
+        if (units + width.units > unitsLeft || bytes + width.bytes > bytesLeft)
+            break;
+        units += width.units;
+        bytes += width.bytes;
+    }
+    QString cut = stem.left(units).toString();
+    cut.append(extension);
+    return sanitizeFileName(cut);
 }
 
 bool isSafeId(const QString &id)

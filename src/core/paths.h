@@ -11,6 +11,10 @@ namespace paths {
 // "C_x"), trailing dots and spaces stripped, a reserved device name (CON, NUL, COM1 …) before
 // the first dot suffixed with "_" ("con.txt" gives "con_.txt"); "file" when nothing is left.
 QString sanitizeFileName(const QString &name);
+// A sanitised name cut to at most maxUnits UTF-16 units and maxBytes of UTF-8: the stem is
+// shortened, an extension of at most maxExtensionUnits (its dot included) kept, no surrogate
+// pair split; sanitised again, since the cut may end in a dot or a space. Linear in the name.
+QString fitFileName(const QString &name, qsizetype maxUnits, qsizetype maxBytes, qsizetype maxExtensionUnits);
 // The last component of a path by Windows rules ("/" and "\" both separate).
 QString lastComponent(const QString &path);
 // True for an id that may be used as a folder or file name as it stands: [A-Za-z0-9_-], 1 to 128

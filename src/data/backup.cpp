@@ -212,7 +212,7 @@ BackupDocument unseal(QByteArray bytes, QString password)
     bytes.clear();
     if (!plain)
         throw BackupException(QStringLiteral("error_backup_password_wrong"));
-    const std::optional<QByteArray> raw = gzip::decompress(*plain);
+    const std::optional<QByteArray> raw = gzip::decompress(*plain, Backup::maxDocumentSize);
     plain.reset();
     // No separate UTF-8 pass (a UTF-16 copy of the whole text): the parser refuses
     // ill-formed UTF-8 itself, with the same error.

@@ -22,6 +22,9 @@ public:
     // staged and moved into place only after the database has committed, so a failed restore
     // changes neither the rows nor the files.
     static QCoro::Task<void> restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir);
+    // The longest document a restore inflates: it is held whole, with the files it decodes
+    // beside it. A longer one is refused as "error_backup_format" before its memory is taken.
+    static constexpr qsizetype maxDocumentSize = qsizetype(1) << 30;
 
     // PBKDF2-HMAC-SHA256 over the UTF-8 password, 200000 rounds, 32 bytes.
     static QByteArray _key(const QString &password, const QByteArray &salt);

@@ -27,31 +27,37 @@ public:
         // The parser skips a byte order mark at the very start, and nowhere else.
         if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0)
             _p += 3;
+        json::ObjectBuilder members;
         expect('{');
         if (!take('}')) {
             do {
                 skipSpace();
-                const std::string key = parseKey();
+                std::string key = parseKey();
                 expect(':');
                 skipSpace();
-                if (key == "files" && _p != _end && *_p == '{') {
-                    document.members.erase(key);
-                    document.hasFiles = true;
-                    readFiles(document);
-                } else {
-                    if (key == "files") {
-                        document.hasFiles = false;
-                        document.files.clear();
-                        _fileOrder.clear();
+                // "files" holds its first place among the members, as in the parser's object.
+                const bool isFiles = key == "files";
+                Json &value = members[std::move(key)];
+                if (isFiles) {
+                    document.hasFiles = _p != _end && *_p == '{';
+                    document.files.clear();
+                    _fileOrder.clear();
+                    if (document.hasFiles) {
+                        value = nullptr;
+                        readFiles(document);
+                        continue;
                     }
-                    document.members[key] = parseValue();
                 }
+                value = parseValue(memberDepth);
             } while (take(','));
             expect('}');
         }
         skipSpace();
         if (_p != _end)
             malformed();
+        document.members = members.take();
+        if (document.hasFiles)
+            document.members.erase("files");
         for (const std::string &key : _fileOrder) {
             if (!document.files[key].isText) {
                 document.firstNonText = key;
@@ -132,17 +138,21 @@ private:
         return q;
     }
 
-    static Json parseSpan(const char *begin, const char *end)
+    // The containers around a value: the document, then "files" too.
+    static constexpr int memberDepth = 1;
+    static constexpr int fileDepth = 2;
+
+    static Json parseSpan(const char *begin, const char *end, int enclosingDepth)
     {
-        return json::parse(QByteArray::fromRawData(begin, end - begin));
+        return json::parse(QByteArray::fromRawData(begin, end - begin), enclosingDepth);
     }
 
-    Json parseValue()
+    Json parseValue(int enclosingDepth)
     {
         if (_p == _end)
             malformed();
         const char *end = valueEnd(_p);
-        Json value = parseSpan(_p, end);
+        Json value = parseSpan(_p, end, enclosingDepth);
         _p = end;
         return value;
     }
@@ -151,7 +161,7 @@ private:
     {
         if (_p == _end || *_p != '"')
             malformed();
-        return parseValue().get<std::string>();
+        return parseValue(0).get<std::string>();
     }
 
     void readFiles(BackupDocument &document)
@@ -174,13 +184,13 @@ private:
                 // takes the parser's way, which also refuses what is not JSON.
                 file.bytes = text::fromBase64Strict(QByteArray::fromRawData(_p + 1, end - _p - 2));
                 if (!file.bytes) {
-                    const std::string value = parseSpan(_p, end).get<std::string>();
+                    const std::string value = parseSpan(_p, end, fileDepth).get<std::string>();
                     file.bytes = text::fromBase64Strict(
                         QByteArray::fromRawData(value.data(), qsizetype(value.size())));
                 }
                 _p = end;
             } else {
-                parseValue();
+                parseValue(fileDepth);
             }
             if (document.files.insert_or_assign(key, std::move(file)).second)
                 _fileOrder.push_back(std::move(key));

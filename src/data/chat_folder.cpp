@@ -2,6 +2,8 @@
 #include "core/errors.h"
 #include "data/models.h"
 
+#include <QSet>
+
 bool ChatFolder::matches(const Chat &chat) const
 {
     const bool byType = (direct && chat.type == ChatType::direct) || (groups && chat.type == ChatType::group);
@@ -41,12 +43,15 @@ ChatFolder ChatFolder::fromJson(const Json &object)
         return folder;
     if (!chats.is_array())
         throw JsonTypeError(QStringLiteral("chats"));
+    QSet<QString> seen; // beside the list: a search of it per id would be quadratic
     for (const Json &chatId : chats) {
         if (!chatId.is_string())
             throw JsonTypeError(QStringLiteral("chats"));
-        const QString value = json::toQString(chatId);
-        if (!folder.chatIds.contains(value))
-            folder.chatIds.append(value);
+        QString value = json::toQString(chatId);
+        if (!seen.contains(value)) {
+            seen.insert(value);
+            folder.chatIds.append(std::move(value));
+        }
     }
     return folder;
 }

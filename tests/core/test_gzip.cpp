@@ -11,6 +11,9 @@
 
 namespace {
 
+// Far beyond what the samples inflate to.
+constexpr qsizetype roomy = qsizetype(1) << 30;
+
 // Text that compresses, then bytes that do not: both kinds of block.
 QByteArray sample()
 {
@@ -67,14 +70,14 @@ private Q_SLOTS:
         const QByteArray stream = out.mid(4);
         QCOMPARE(stream, gzip::compress(data, 6));
         QCOMPARE(inflateWithZlib(stream), data);
-        QCOMPARE(gzip::decompress(stream), std::optional<QByteArray>(data));
+        QCOMPARE(gzip::decompress(stream, roomy), std::optional<QByteArray>(data));
         QVERIFY_THROWS_EXCEPTION(StateError, compressor.add("x", 1));
     }
 
     void emptyInput()
     {
         const QByteArray stream = gzip::compress(QByteArray());
-        QCOMPARE(gzip::decompress(stream), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(gzip::decompress(stream, roomy), std::optional<QByteArray>(QByteArray()));
     }
 
     void decompressTakesOneIntactMember_data()
@@ -99,7 +102,37 @@ private Q_SLOTS:
     void decompressTakesOneIntactMember()
     {
         QFETCH(QByteArray, input);
-        QCOMPARE(gzip::decompress(input), std::optional<QByteArray>());
+        QCOMPARE(gzip::decompress(input, roomy), std::optional<QByteArray>());
+    }
+
+    // A small stream that inflates a thousandfold: refused past the caller's bound, also when
+    // its trailer understates the length.
+    void outputIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qsizetype>("maxSize");
+        QTest::addColumn<bool>("accepted");
+        constexpr qsizetype inflated = qsizetype(16) << 20;
+        const QByteArray bomb = gzip::compress(QByteArray(inflated, ' '));
+        QVERIFY(bomb.size() < inflated / 500);
+        QByteArray understated = bomb;
+        understated[understated.size() - 1] = 0; // the trailer claims 0 bytes, not 16 MiB
+        QTest::newRow("exactly the bound") << bomb << inflated << true;
+        QTest::newRow("a byte over the bound") << bomb << inflated - 1 << false;
+        QTest::newRow("far over the bound") << bomb << qsizetype(1 << 20) << false;
+        QTest::newRow("trailer understates") << understated << roomy << false;
+        QTest::newRow("empty stream, no room") << gzip::compress(QByteArray()) << qsizetype(0) << true;
+        QTest::newRow("one byte, no room") << gzip::compress("x") << qsizetype(0) << false;
+    }
+    void outputIsBounded()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(qsizetype, maxSize);
+        QFETCH(bool, accepted);
+        const std::optional<QByteArray> out = gzip::decompress(input, maxSize);
+        QCOMPARE(out.has_value(), accepted);
+        if (out)
+            QVERIFY(out->size() <= maxSize);
     }
 };
 

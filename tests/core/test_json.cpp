@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
 #include "core/json.h"
+#include "deep_json.h"
 #include "test_registry.h"
 
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using JsonRead = std::function<void(const Json &)>;
 Q_DECLARE_METATYPE(JsonRead)
@@ -25,6 +27,15 @@ private Q_SLOTS:
         QTest::newRow("comment") << QByteArray("{} // note");
         QTest::newRow("bad utf8 in string") << QByteArray("\"caf\xe9\"");
         QTest::newRow("number out of range") << QByteArray("1e999");
+        QTest::newRow("bytes after a NUL") << QByteArray("{}\0x", 4);
+        QTest::newRow("NUL after the text") << QByteArray("{\"a\":1}\0", 8);
+        QTest::newRow("bad UTF-8 after a NUL") << QByteArray("[1]\0\xff", 5);
+        QTest::newRow("arrays one too deep") << deep_json::nested(json::maxDepth + 1, false);
+        QTest::newRow("objects one too deep") << deep_json::nested(json::maxDepth + 1, true);
+        deep_json::addHostileRows(QStringLiteral("object"), R"("a":1,"b":[2])",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << text;
+                                  });
     }
     void parseRejects()
     {
@@ -35,6 +46,57 @@ private Q_SLOTS:
         } catch (const FormatError &e) {
             QCOMPARE(e.message(), QStringLiteral("bad_json"));
         }
+    }
+
+    // The limit counts the containers of the whole text, also those around a value cut out of it.
+    void depthLimit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("enclosing");
+        QTest::addColumn<bool>("accepted");
+        const int limit = json::maxDepth;
+        QTest::newRow("arrays at the limit") << deep_json::nested(limit, false) << 0 << true;
+        QTest::newRow("objects at the limit") << deep_json::nested(limit, true) << 0 << true;
+        QTest::newRow("one inside at the limit") << deep_json::nested(limit - 1, false) << 1 << true;
+        QTest::newRow("one inside past the limit") << deep_json::nested(limit, true) << 1 << false;
+        QTest::newRow("scalar at full depth") << QByteArray("\"x\"") << limit << true;
+        QTest::newRow("container at full depth") << QByteArray("[]") << limit << false;
+    }
+    void depthLimit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, enclosing);
+        QFETCH(bool, accepted);
+        std::optional<Json> value;
+        try {
+            value = json::parse(bytes, enclosing);
+        } catch (const FormatError &e) {
+            QCOMPARE(e.message(), QStringLiteral("bad_json"));
+        }
+        QCOMPARE(value.has_value(), accepted);
+        if (value)
+            QCOMPARE(json::dump(*value), bytes);
+    }
+
+    // Objects built in linear time hold what the library's own parser would: a repeated key keeps
+    // its first place and its last value, below and above the size where a key index is made.
+    void objectsAsTheLibraryBuildsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("repeat in a small object") << QByteArray(R"({"a":1,"b":2,"a":{"c":3,"c":[4]}})");
+        QByteArray wide = "{";
+        for (int i = 0; i < 2000; ++i)
+            wide += "\"k" + QByteArray::number(i * 7919 % 1009) + "\":" + QByteArray::number(i) + ',';
+        wide += R"("k5":{"x":1,"y":2,"x":3},"k1008":[]})";
+        QTest::newRow("repeats in a large object") << wide;
+        QTest::newRow("repeat right at the index size")
+            << QByteArray(R"({"a":0,"b":1,"c":2,"d":3,"e":4,"f":5,"g":6,"h":7,"a":8,"i":9,"h":10})");
+        QTest::newRow("empty key and containers") << QByteArray(R"({"":[{},[]],"":{"":null}})");
+    }
+    void objectsAsTheLibraryBuildsThem()
+    {
+        QFETCH(QByteArray, text);
+        QCOMPARE(json::dump(json::parse(text)), json::dump(Json::parse(text.toStdString())));
     }
 
     void keyOrderAndUnicodeSurvive()

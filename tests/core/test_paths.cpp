@@ -60,6 +60,40 @@ private Q_SLOTS:
         QCOMPARE(paths::sanitizeFileName(result), result);
     }
 
+    // Cut to 120 units and 200 bytes with an extension of up to 16 units, as the received
+    // attachments' files are.
+    void fitFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString txt = QStringLiteral(".txt");
+        const auto row = [](const char *name, const QString &given, const QString &expected) {
+            QTest::newRow(name) << given << expected;
+        };
+        row("fits as it is", QStringLiteral("report.pdf"), QStringLiteral("report.pdf"));
+        row("exactly the units", QString(116, u'n') + txt, QString(116, u'n') + txt);
+        row("units bind", QString(296, u'n') + txt, QString(116, u'n') + txt);
+        row("bytes bind", QString(150, u'ж') + txt, QString(98, u'ж') + txt);
+        row("pairs never split", QChar(u'a') + emoji.repeated(100) + txt, QChar(u'a') + emoji.repeated(48) + txt);
+        row("pair at the unit limit", QString(115, u'a') + emoji + txt, QString(115, u'a') + txt);
+        row("lone surrogate", QString(115, u'a') + QChar(0xD800) + QStringLiteral("bb") + txt,
+            QString(115, u'a') + QChar(0xD800) + txt);
+        row("lone surrogates are one byte each", QString(100, QChar(0xDC00)) + txt, QString(100, QChar(0xDC00)) + txt);
+        row("long extension dropped", QString(130, u'x') + u'.' + QString(20, u'e'), QString(120, u'x'));
+        row("cut ends in a dot", QString(119, u'a') + u'.' + QString(30, u'b'), QString(119, u'a'));
+        row("a million characters", QString(1'000'000, u'ж') + txt, QString(98, u'ж') + txt);
+    }
+    void fitFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const QString result = paths::fitFileName(name, 120, 200, 16);
+        QCOMPARE(result, expected);
+        QVERIFY(result.size() <= 120);
+        QVERIFY(result.toUtf8().size() <= 200);
+    }
+
     void safeIds_data()
     {
         QTest::addColumn<QString>("id");

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "data/backup.h"
 #include "data/database.h"
+#include "deep_json.h"
 #include "temp_database.h"
 #include "test_registry.h"
 
@@ -70,6 +71,23 @@ QByteArray sealPlain(const QByteArray &plain, const QString &pw = password)
 QByteArray sealDocument(const Json &document)
 {
     return sealPlain(gzip::compress(json::dump(document)));
+}
+
+// A valid document padded with white space to one byte past the longest a restore inflates:
+// a few megabytes of file.
+QByteArray sealOversizedDocument()
+{
+    const QByteArray head = R"({"version":5,"tables":{},"files":{}})";
+    const QByteArray space(1 << 20, ' ');
+    QByteArray stream;
+    gzip::Compressor compressor(stream, 1);
+    compressor.add(head);
+    qsizetype left = Backup::maxDocumentSize + 1 - head.size();
+    for (; left > space.size(); left -= space.size())
+        compressor.add(space);
+    compressor.add(space.constData(), left);
+    compressor.finish();
+    return sealPlain(stream);
 }
 
 Json document(int version, Json tables, Json files = Json::object())
@@ -194,7 +212,7 @@ private Q_SLOTS:
         const auto plain = crypto::aes256GcmDecrypt(Backup::_key(password, backup.mid(5, 16)), backup.mid(21, 12),
                                                     backup.mid(33, backup.size() - 49), backup.right(16));
         QVERIFY(plain);
-        const QByteArray text = gzip::decompress(*plain).value_or(QByteArray());
+        const QByteArray text = gzip::decompress(*plain, Backup::maxDocumentSize).value_or(QByteArray());
         const Json written = json::parse(text);
         QCOMPARE(text, json::dump(written));
         QCOMPARE(json::reqObject(written, "files").size(), size_t(1));
@@ -327,6 +345,16 @@ private Q_SLOTS:
         Json badBase64 = Json::object();
         badBase64["att1"] = "b*V3";
         QTest::newRow("file not base64") << sealDocument(document(5, tables, badBase64)) << format;
+        QTest::newRow("document past the size limit") << sealOversizedDocument() << format;
+        const auto hostile = [&format](const QString &name, const QByteArray &text) {
+            QTest::newRow(qPrintable(name)) << sealPlain(gzip::compress(text)) << format;
+        };
+        const QByteArray members = json::dump(document(5, tables, files)).chopped(1).mid(1);
+        deep_json::addHostileRows(QStringLiteral("document"), members, hostile);
+        QByteArray deepRow = json::dump(document(5, tables, files));
+        const QByteArray deep = deep_json::nested(deep_json::hostileDepth, false);
+        deepRow.replace(R"("id":"att1",)", R"("id":"att1","x":)" + deep + ',');
+        hostile(QStringLiteral("deep value in an attachment row"), deepRow);
     }
     void refusedBackupChangesNothing()
     {

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "data/backup_document.h"
+#include "deep_json.h"
 #include "test_registry.h"
 
 #include <QTest>
@@ -55,6 +56,28 @@ private Q_SLOTS:
         row("control character in file", "{\"files\":{\"a1\":\"aG\nk=\"}}");
         row("bad bracket", "{\"t\":[1},\"files\":{}}");
         row("empty text", "");
+        row("NUL after the document", QByteArray("{\"files\":{}}\0x", 14));
+        row("NUL inside a file text", QByteArray("{\"files\":{\"a1\":\"aGk=\0\"}}", 24));
+        row("other files placed first", "{\"files\":{\"a1\":\"aGk=\"},\"version\":1,\"files\":\"x\"}");
+        QByteArray many = "{";
+        for (int i = 0; i < 3000; ++i)
+            many += "\"k" + QByteArray::number(i % 1500) + "\":" + QByteArray::number(i)
+                    + (i == 700 ? ",\"files\":[]," : ",");
+        row("many members, some repeated", many + "\"files\":{\"a1\":\"aGk=\"},\"k3\":{}}");
+        const int limit = json::maxDepth;
+        row("member at the depth limit", "{\"t\":" + deep_json::nested(limit - 1, false) + "}");
+        row("member past the depth limit", "{\"t\":" + deep_json::nested(limit, false) + "}");
+        row("file at the depth limit", "{\"files\":{\"a1\":" + deep_json::nested(limit - 2, true) + "}}");
+        row("file past the depth limit", "{\"files\":{\"a1\":" + deep_json::nested(limit - 1, true) + "}}");
+        const auto hostile = [](const QString &name, const QByteArray &text) {
+            QTest::newRow(qPrintable(name)) << text;
+        };
+        deep_json::addHostileRows(QStringLiteral("document"), R"("version":5,"tables":{},"files":{"a1":"aGk="})",
+                                  hostile);
+        deep_json::addHostileRows(QStringLiteral("files"), R"("a1":"aGk=")",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << "{\"files\":" + text + "}";
+                                  });
     }
     void readsAsTheParser()
     {

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "repo/online/api_client.h"
 #include "async_test.h"
+#include "deep_json.h"
 #include "test_registry.h"
 
 #include <QTest>
@@ -47,9 +48,20 @@ private Q_SLOTS:
         QCOMPARE(json::dump(ApiClient::decodeAnswer(body)), decoded);
     }
 
+    void notJsonIsAFormatError_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("html") << QByteArray("<html>");
+        QTest::newRow("bytes after a NUL") << QByteArray("{}\0<html>", 9);
+        deep_json::addHostileRows(QStringLiteral("answer"), R"("id":"u1","data":[])",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << text;
+                                  });
+    }
     void notJsonIsAFormatError()
     {
-        QVERIFY_THROWS_EXCEPTION(FormatError, ApiClient::decodeAnswer("<html>"));
+        QFETCH(QByteArray, body);
+        QVERIFY_THROWS_EXCEPTION(FormatError, ApiClient::decodeAnswer(body));
     }
 
     void errorFromAnswer_data()
@@ -72,6 +84,15 @@ private Q_SLOTS:
         QTest::newRow("code not text") << 400 << QByteArray(R"({"error":{"code":7}})") << "http_400" << QByteArray("null");
         QTest::newRow("details not object")
             << 400 << QByteArray(R"({"error":{"code":"x","details":[1]}})") << "http_400" << QByteArray("null");
+        QTest::newRow("bytes after a NUL")
+            << 400 << QByteArray("{\"error\":{\"code\":\"x\"}}\0y", 24) << "http_400" << QByteArray("null");
+        deep_json::addHostileRows(QStringLiteral("error answer"), R"("error":{"code":"x","details":{}})",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << 400 << text << "http_400" << QByteArray("null");
+                                  });
+        QTest::newRow("deep details")
+            << 400 << R"({"error":{"code":"x","details":{"d":)" + deep_json::nested(deep_json::hostileDepth, true) + "}}}"
+            << "http_400" << QByteArray("null");
     }
     void errorFromAnswer()
     {

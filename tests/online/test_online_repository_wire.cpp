@@ -2,6 +2,7 @@
 #include "async_test.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "deep_json.h"
 #include "repo/online/e2e_payload.h"
 #include "repo/online/net_errors.h"
 #include "repo/online/outbox.h"
@@ -142,6 +143,12 @@ private Q_SLOTS:
         QTest::newRow("att object") << QByteArray(R"({"att": {}})") << QStringLiteral("TypeError");
         QTest::newRow("att no size") << QByteArray(R"({"att": [{"id":"f","name":"n","mime":"m"}]})")
                                      << QStringLiteral("TypeError");
+        QTest::newRow("bytes after a NUL") << QByteArray("{\"text\":\"hi\"}\0x", 15)
+                                           << QStringLiteral("FormatException: bad_json");
+        deep_json::addHostileRows(QStringLiteral("payload"), R"("v":1,"text":"hi","att":[])",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << text << QStringLiteral("FormatException: bad_json");
+                                  });
     }
     void payloadRefusals()
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "repo/online/realtime.h"
 #include "repo/online/realtime_frame.h"
+#include "deep_json.h"
 #include "test_registry.h"
 
 #include <QTest>
@@ -63,6 +64,16 @@ private Q_SLOTS:
         QTest::newRow("typing without chat_id") << R"({"type":"typing","user_id":"u1"})";
         QTest::newRow("typing with numeric user") << R"({"type":"typing","chat_id":"c1","user_id":2})";
         QTest::newRow("presence without user") << R"({"type":"presence","online":true})";
+        QTest::newRow("bytes after a NUL") << QString::fromUtf8("{\"type\":\"synced\"}\0x", 19);
+        const auto hostile = [](const QString &name, const QByteArray &text) {
+            QTest::newRow(qPrintable(name)) << QString::fromUtf8(text);
+        };
+        deep_json::addHostileRows(QStringLiteral("event"),
+                                  R"("type":"event","event":{"id":7,"type":"message.new","payload":{}})", hostile);
+        deep_json::addHostileRows(QStringLiteral("call"), R"("type":"call","op":"offer","from":"u2")", hostile);
+        hostile(QStringLiteral("deep event payload"),
+                R"({"type":"event","event":{"id":7,"type":"message.new","payload":)"
+                    + deep_json::nested(deep_json::hostileDepth, false) + "}}");
     }
     void unreadableFramesAreDropped()
     {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "deep_json.h"
 #include "i18n.h"
 #include "test_registry.h"
 
@@ -114,6 +115,11 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray(R"(["a"])");
         QTest::newRow("string") << QByteArray(R"("a")");
         QTest::newRow("bad UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}");
+        QTest::newRow("bytes after a NUL") << QByteArray("{\"a\":\"x\"}\0y", 11);
+        deep_json::addHostileRows(QStringLiteral("table"), R"("a":"x","b":"y")",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << text;
+                                  });
     }
     void brokenAssetsNeverFail()
     {

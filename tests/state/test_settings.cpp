@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
+#include "deep_json.h"
 #include "state/settings.h"
 #include "test_files.h"
 #include "test_registry.h"
@@ -42,6 +43,11 @@ private Q_SLOTS:
         QTest::newRow("a list") << QByteArray("[{\"theme\": \"dark\"}]");
         QTest::newRow("a text") << QByteArray("\"dark\"");
         QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("bytes after a NUL") << QByteArray("{\"theme\":\"dark\"}\0x", 18);
+        deep_json::addHostileRows(QStringLiteral("settings"), R"("theme":"dark","sounds":false)",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << text;
+                                  });
     }
     void defaultsWhenUnusable()
     {

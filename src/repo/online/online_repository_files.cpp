@@ -70,19 +70,7 @@ constexpr qsizetype kMaxExtensionUnits = 16;
 // takes (255 bytes on most, less once ".download" is added): the stem is cut, the extension kept.
 QString storedFileName(const QString &name)
 {
-    const QString safe = paths::sanitizeFileName(name);
-    const auto fits = [](const QString &n) { return n.size() <= kMaxNameUnits && n.toUtf8().size() <= kMaxNameBytes; };
-    if (fits(safe))
-        return safe;
-    const qsizetype dot = safe.lastIndexOf(u'.');
-    const QString extension = dot > 0 && safe.size() - dot <= kMaxExtensionUnits ? safe.mid(dot) : QString();
-    QString stem = safe.left(safe.size() - extension.size());
-    while (!stem.isEmpty() && !fits(stem + extension)) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return paths::sanitizeFileName(stem + extension);
+    return paths::fitFileName(paths::sanitizeFileName(name), kMaxNameUnits, kMaxNameBytes, kMaxExtensionUnits);
 }
 
 } // namespace
