@@ -287,6 +287,8 @@ bool Journey::typeInto(const QString &name, const QString &text)
     QPointer<QQuickItem> field = item(name);
     if (!waitFor([&] { return field && field->hasActiveFocus(); }))
         return false;
+    // What the field held is selected, so the typing replaces it.
+    press(Qt::Key_A, Qt::ControlModifier);
     type(text);
     return true;
 }

@@ -80,7 +80,7 @@ public:
 
     // A left click at the centre of the item once it is shown, enabled and has stopped moving.
     bool click(const QString &name);
-    // Clicks the field, then types the text into it as key presses.
+    // Clicks the field, selects what it holds, then types the text over it as key presses.
     bool typeInto(const QString &name, const QString &text);
     // Key presses to whatever has the keyboard focus.
     void type(const QString &text);
