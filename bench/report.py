@@ -3,6 +3,7 @@
 """Prints one table from the benchmark binaries' JSON files: each figure with its budget and
 each ratio with its baseline from the same run (medians when repetitions were run)."""
 import json
+import re
 import sys
 
 MS = 1e-3
@@ -42,7 +43,8 @@ def load(paths):
     for path in paths:
         with open(path) as f:
             for b in json.load(f).get("benchmarks", []):
-                name = b.get("run_name", b["name"]).removesuffix("/real_time")
+                name = b.get("run_name", b["name"]).removesuffix("/real_time").removesuffix("/manual_time")
+                name = re.sub(r"/iterations:\d+$", "", name)
                 if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                     continue
                 # A median replaces single repetitions; otherwise the first run stands.
@@ -82,7 +84,7 @@ def main():
     if "startup/varnel" in runs and "startup/floor" in runs:
         app, floor = runs["startup/varnel"], runs["startup/floor"]
         t, f = seconds(app), seconds(floor)
-        rows.append(("start to first frame / floor", f"{show(t)} vs {show(f)} (+{show(t - f)})",
+        rows.append(("start to first frame / floor", f"{show(t)} vs {show(f)} ({'+' if t >= f else '-'}{show(abs(t - f))})",
                      "<= floor + 250 ms", "yes" if t - f <= 250 * MS else "NO"))
         i, fi = app["interactive_s"], floor["interactive_s"]
         rows.append(("start to usable screen (heavy workspace) / floor", f"{show(i)} vs {show(fi)}",
