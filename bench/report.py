@@ -3,6 +3,7 @@
 """Prints one table from the benchmark binaries' JSON files: each figure with its budget and
 each ratio with its baseline from the same run (medians when repetitions were run)."""
 import json
+import re
 import sys
 
 MS = 1e-3
@@ -50,7 +51,8 @@ def load(paths):
     for path in paths:
         with open(path) as f:
             for b in json.load(f).get("benchmarks", []):
-                name = b.get("run_name", b["name"]).removesuffix("/real_time")
+                name = b.get("run_name", b["name"]).removesuffix("/real_time").removesuffix("/manual_time")
+                name = re.sub(r"/iterations:\d+$", "", name)
                 if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                     continue
                 # A median replaces single repetitions; otherwise the first run stands.
@@ -86,6 +88,18 @@ def main():
         t, b = seconds(runs[name]), seconds(runs[base])
         shown = b / t if "speed" in label else t / b
         rows.append((label, f"{shown:.2f} ({show(t)} vs {show(b)})", budget, "yes" if check(t / b) else "NO"))
+    # Start-up against the floor of the same run: first frame, usable screen, resident memory.
+    if "startup/varnel" in runs and "startup/floor" in runs:
+        app, floor = runs["startup/varnel"], runs["startup/floor"]
+        t, f = seconds(app), seconds(floor)
+        rows.append(("start to first frame / floor", f"{show(t)} vs {show(f)} ({'+' if t >= f else '-'}{show(abs(t - f))})",
+                     "<= floor + 250 ms", "yes" if t - f <= 250 * MS else "NO"))
+        i, fi = app["interactive_s"], floor["interactive_s"]
+        rows.append(("start to usable screen (heavy workspace) / floor", f"{show(i)} vs {show(fi)}",
+                     "<= 1 s", "yes" if i <= 1 else "NO"))
+        m, fm = app["rss_MiB"], floor["rss_MiB"]
+        rows.append(("resident memory after start / floor", f"{m:.0f} MiB vs {fm:.0f} MiB (+{m - fm:.0f})",
+                     "<= floor + 40 MB", "yes" if (m - fm) * (1 << 20) <= 40e6 else "NO"))
     for name in ("fileCipher/encrypt", "fileCipher/decrypt"):
         if name in runs and "peak_extra_MiB" in runs[name]:
             extra = runs[name]["peak_extra_MiB"]

@@ -20,7 +20,9 @@ AppWindow::AppWindow(AppEnvironment environment)
     , _startup(std::make_shared<Completion<void>>())
 {
     ui_services::install(_state.get(), _dialogs.get());
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Once per process: a later window (tests open several) would only be warned.
+    if (QQuickStyle::name() != QStringLiteral("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
     installFonts();
     _engine = std::make_unique<QQmlApplicationEngine>();
     setUpEngine(*_engine);

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/journey_harness.h"
+#include "test_registry.h"
+
+#include "core/detach.h"
+#include "ui/app_window.h"
+#include "ui/bridge/qml_dialog_host.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the prompt answered, once it has.
+struct PromptOutcome
+{
+    bool answered = false;
+    std::optional<QString> text;
+};
+
+QCoro::Task<void> askName(QmlDialogHost *host, std::shared_ptr<PromptOutcome> outcome)
+{
+    PromptRequest request{.title = u"Name"_s, .hint = u"Your name"_s};
+    outcome->text = co_await host->promptText(std::move(request));
+    outcome->answered = true;
+}
+
+} // namespace
+
+// The lock replaces everything above the root: an open dialog closes, answering nothing.
+class TestJourneyLock : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { JOURNEY_SKIP_WITHOUT_KEYRING(); }
+
+    void lockClosesAnOpenDialog()
+    {
+        Journey journey;
+        QVERIFY(journey.start());
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"welcomeScreen"_s));
+        QCoro::waitFor(journey.state().setPin(u"2468"_s));
+
+        const auto outcome = std::make_shared<PromptOutcome>();
+        detach(askName(&journey.app().dialogs(), outcome));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"promptDialog"_s));
+        QVERIFY(journey.typeInto(u"promptField"_s, u"Ann"_s));
+        QCOMPARE(journey.text(u"promptField"_s), u"Ann"_s);
+
+        journey.state().lockNow();
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"lockScreen"_s));
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"promptDialog"_s));
+        QVERIFY(journey.waitFor([&] { return outcome->answered; }));
+        QCOMPARE(outcome->text, std::nullopt);
+        QVERIFY(!journey.isShown(u"welcomeScreen"_s));
+        QCOMPARE(journey.app().dialogs().openRequests(), 0);
+    }
+
+    // The same dialog answered by hand, so the harness's clicks and keys reach it.
+    void promptAnsweredByTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::newRow("ok button") << u"Ann Lee"_s << u"promptOk"_s << std::optional<QString>(u"Ann Lee"_s);
+        QTest::newRow("enter, untrimmed") << u"  Zoë  "_s << u"enter"_s << std::optional<QString>(u"  Zoë  "_s);
+        QTest::newRow("ok on empty field") << u""_s << u"promptOk"_s << std::optional<QString>(u""_s);
+        QTest::newRow("cancel") << u"Ann"_s << u"promptCancel"_s << std::optional<QString>();
+        QTest::newRow("escape") << u"Ann"_s << u"escape"_s << std::optional<QString>();
+    }
+    void promptAnsweredByTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, finish);
+        QFETCH(std::optional<QString>, answer);
+
+        Journey journey;
+        QVERIFY(journey.start());
+        const auto outcome = std::make_shared<PromptOutcome>();
+        detach(askName(&journey.app().dialogs(), outcome));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"promptDialog"_s));
+        QVERIFY(journey.typeInto(u"promptField"_s, typed));
+        if (finish == u"enter")
+            journey.press(Qt::Key_Return);
+        else if (finish == u"escape")
+            journey.press(Qt::Key_Escape);
+        else
+            QVERIFY(journey.click(finish));
+        QVERIFY(journey.waitFor([&] { return outcome->answered; }));
+        QCOMPARE(outcome->text, answer);
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"promptDialog"_s));
+    }
+};
+
+VARNEL_TEST(TestJourneyLock)
+#include "test_journey_lock.moc"
