@@ -307,6 +307,12 @@ void AppState::_closeRepo()
         _phase = AppPhase::loading;
 }
 
+void AppState::_closeRepoBeforeWaiting()
+{
+    _closeRepo();
+    _notify();
+}
+
 void AppState::_pushActive()
 {
     for (OnlineRepository *session : sessions())

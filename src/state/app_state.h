@@ -178,6 +178,9 @@ private:
     void _notify() { Q_EMIT changed(); }
     void _setRepo(MessengerRepository *repository);
     void _closeRepo();
+    // For a step that waits before the next repository is current: the screens hear at once
+    // that the old one is gone (home shows loading), instead of using it while it closes.
+    void _closeRepoBeforeWaiting();
     QCoro::Task<void> _closeSession(QString accountKey);
     QCoro::Task<void> _closeSessions();
     QCoro::Task<void> _closeLocal();

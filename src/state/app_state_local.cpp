@@ -33,7 +33,7 @@ QCoro::Task<void> AppState::enterLocal(bool autoProfile)
 {
     QPointer<AppState> self(this);
     try {
-        _closeRepo();
+        _closeRepoBeforeWaiting();
         // Online and local mode are never open together.
         co_await _closeSessions();
         if (!self)
@@ -97,7 +97,7 @@ QCoro::Task<void> AppState::_leaveMode(bool wipeLocalData)
 {
     QPointer<AppState> self(this);
     try {
-        _closeRepo();
+        _closeRepoBeforeWaiting();
         // Wiping the local data leaves the online sessions alone.
         if (!wipeLocalData) {
             co_await _closeSessions();

@@ -70,7 +70,7 @@ QCoro::Task<void> AppState::_openOnline(OnlineAccount account, Tokens tokens, st
     if (!self)
         co_return;
     if (activate) {
-        _closeRepo();
+        _closeRepoBeforeWaiting();
         // Online and local mode are never open together.
         co_await _closeLocal();
         if (!self)
@@ -172,7 +172,7 @@ OnlineRepository *AppState::_takeSession(const QString &accountKey)
     // Deleting the context drops the events already posted to it.
     _sessions.erase(it);
     if (_repo == repository)
-        _closeRepo();
+        _closeRepoBeforeWaiting();
     return repository;
 }
 

@@ -90,9 +90,7 @@ private Q_SLOTS:
         store->hold(u"dbkey.online."_s);
         detach(journey.state().loginOnline(journey.server().baseUrl(), u"bob"_s, u"secret"_s, std::nullopt,
                                            u"Bob"_s, false));
-        // The state is in loading with no repository by now, but says nothing until the new one
-        // is set, so the window keeps the home of a profile whose workspace has closed.
-        QEXPECT_FAIL("", "AppState does not announce closing the repository before it awaits the key", Abort);
+        // While the key is held the profile's workspace has closed: the window shows loading.
         JOURNEY_VERIFY(journey, journey.waitForShown(u"loadingPage"_s));
         JOURNEY_VERIFY(journey, !journey.isShown(u"homePlaceholder"_s));
 

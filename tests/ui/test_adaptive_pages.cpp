@@ -66,8 +66,7 @@ class TestAdaptivePages : public QObject
             return nullptr;
         _window = qobject_cast<QQuickWindow *>(_engine->rootObjects().first());
         _window->resize(width, height);
-        QTest::qWaitForWindowExposed(_window);
-        return _window;
+        return QTest::qWaitForWindowExposed(_window) ? _window : nullptr;
     }
 
     template<typename T = QQuickItem>
@@ -80,8 +79,7 @@ class TestAdaptivePages : public QObject
     {
         QMetaObject::invokeMethod(_window, "openFrom", Q_ARG(QVariant, QVariant::fromValue(find("first"))));
         QQuickItem *second = nullptr;
-        QTest::qWaitFor([&] { return (second = find("second")) != nullptr; });
-        return second;
+        return QTest::qWaitFor([&] { return (second = find("second")) != nullptr; }) ? second : nullptr;
     }
 
     int depth() const { return find("stack")->property("depth").toInt(); }

@@ -59,11 +59,11 @@ class TestDialogLayer : public QObject
     QQuickItem *waitForItem(const QString &name)
     {
         QQuickItem *item = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             item = _window->findChild<QQuickItem *>(name);
             return item && item->isVisible();
         });
-        return item;
+        return shown ? item : nullptr;
     }
 
     void click(const QString &name)
