@@ -65,7 +65,7 @@ Item {
             objectName: "promptDialog"
             onOpened: field.forceActiveFocus()
             contentItem: ColumnLayout {
-                TextField {
+                FilledTextField {
                     id: field
                     objectName: "promptField"
                     Layout.fillWidth: true

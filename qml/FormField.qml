@@ -29,7 +29,7 @@ ColumnLayout {
         color: Theme.onSurfaceVariant
         font.pixelSize: 13 * Theme.textScale
     }
-    TextField {
+    FilledTextField {
         id: field
         property bool hidden: false
         Layout.fillWidth: true

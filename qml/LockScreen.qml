@@ -34,7 +34,7 @@ Rectangle {
             color: Theme.onSurface
             font.pixelSize: 18 * Theme.textScale
         }
-        TextField {
+        FilledTextField {
             id: pinField
             objectName: "pinField"
             Layout.fillWidth: true
