@@ -16,20 +16,22 @@
 
 // An input that makes the program take this much memory is a fault, not a slow test: the
 // replay stops with an allocation failure instead of taking the machine's memory.
-constexpr long memoryLimitMb = 1024;
+#define REPLAY_MEMORY_LIMIT_MB 1024
+#define REPLAY_TEXT(x) #x
+#define REPLAY_NUMBER_TEXT(x) REPLAY_TEXT(x)
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer the address space holds the shadow: limit the resident memory instead.
+// Called before the sanitizer runs, so it may build nothing.
 extern "C" const char *__asan_default_options()
 {
-    static const QByteArray options = "hard_rss_limit_mb=" + QByteArray::number(memoryLimitMb);
-    return options.constData();
+    return "hard_rss_limit_mb=" REPLAY_NUMBER_TEXT(REPLAY_MEMORY_LIMIT_MB);
 }
 #else
 namespace {
 
 const bool memoryLimited = [] {
-    const rlim_t limit = rlim_t(memoryLimitMb) << 20;
+    const rlim_t limit = rlim_t(REPLAY_MEMORY_LIMIT_MB) << 20;
     const struct rlimit data{limit, limit};
     return setrlimit(RLIMIT_DATA, &data) == 0;
 }();
