@@ -51,11 +51,23 @@ std::filesystem::path fsPath(const QString &path)
 // The absolute path with symlinks of its existing part resolved and "." and ".." folded.
 std::optional<std::filesystem::path> resolved(const QString &path)
 {
-    std::error_code error;
-    std::filesystem::path p = std::filesystem::weakly_canonical(fsPath(QDir(path).absolutePath()), error);
-    if (error)
-        return std::nullopt;
-    p = p.lexically_normal();
+    // A part the file system cannot even look up (a name longer than it takes) fails
+    // weakly_canonical: resolve what lies before that part and keep the rest as written, as no
+    // such part can be a symlink.
+    std::filesystem::path head = fsPath(QDir(path).absolutePath());
+    std::filesystem::path tail;
+    std::filesystem::path p;
+    for (;;) {
+        std::error_code error;
+        p = std::filesystem::weakly_canonical(head, error);
+        if (!error)
+            break;
+        if (!head.has_relative_path())
+            return std::nullopt;
+        tail = head.filename() / tail;
+        head = head.parent_path();
+    }
+    p = (p / tail).lexically_normal();
     if (!p.has_filename() && p.has_relative_path())
         p = p.parent_path();
     return p;
@@ -101,9 +113,14 @@ QString sanitizeFileName(const QString &name)
 {
     // ":" becomes "_" like the other reserved characters, which also leaves no drive prefix.
     QString result = lastComponent(name);
-    for (QChar &c : result) {
-        if (isForbiddenInName(c))
-            c = u'_';
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (result[i].isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        // A lone surrogate has no UTF-8 form: names that differ only there would meet on disk.
+        if (result[i].isSurrogate() || isForbiddenInName(result[i]))
+            result[i] = u'_';
     }
     // Windows drops trailing dots and spaces itself, so "a.exe." would land as "a.exe".
     while (result.endsWith(u'.') || result.endsWith(u' '))

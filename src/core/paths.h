@@ -7,7 +7,7 @@ namespace paths {
 
 // A file name from outside (a peer, a server, a backup, a picked file) made safe as one path
 // component on Windows and Linux alike: the last component by both "/" and "\", control
-// characters and \ / : * ? " < > | replaced by "_" (so no drive prefix survives: "C:x" gives
+// characters, lone surrogates and \ / : * ? " < > | replaced by "_" (so no drive prefix survives: "C:x" gives
 // "C_x"), trailing dots and spaces stripped, a reserved device name (CON, NUL, COM1 …) before
 // the first dot suffixed with "_" ("con.txt" gives "con_.txt"); "file" when nothing is left.
 QString sanitizeFileName(const QString &name);

@@ -50,6 +50,11 @@ private Q_SLOTS:
         QTest::newRow("not reserved") << QStringLiteral("console.txt") << QStringLiteral("console.txt");
         QTest::newRow("COM10 not reserved") << QStringLiteral("COM10") << QStringLiteral("COM10");
         QTest::newRow("unicode kept") << QStringLiteral("фото \U0001F600.jpg") << QStringLiteral("фото \U0001F600.jpg");
+        QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral(".txt"))
+                                             << QStringLiteral("a_.txt");
+        QTest::newRow("lone low surrogate") << (QChar(0xDE00) + QStringLiteral("b")) << QStringLiteral("_b");
+        QTest::newRow("high surrogate last") << (QStringLiteral("c") + QChar(0xD83D)) << QStringLiteral("c_");
+        QTest::newRow("swapped pair") << (QString(QChar(0xDE00)) + QChar(0xD83D)) << QStringLiteral("__");
     }
     void sanitize()
     {
@@ -196,6 +201,14 @@ private Q_SLOTS:
             const QString path = dir.filePath(QString::fromLatin1(c.path));
             QVERIFY2(paths::staysInside(box, path) == c.inside, c.path);
         }
+        // A name longer than the file system takes cannot be looked up, yet it still names a
+        // place inside the folder (or, after "..", outside it).
+        const QString longName(300, u'n');
+        QVERIFY(paths::staysInside(box, dir.filePath(QStringLiteral("box/") + longName)));
+        QVERIFY(paths::staysInside(box, dir.filePath(QStringLiteral("box/sub/") + longName + QStringLiteral("/a.txt"))));
+        QVERIFY(paths::staysInside(box, dir.filePath(QStringLiteral("box/") + longName + QStringLiteral("/../a.txt"))));
+        QVERIFY(!paths::staysInside(box, dir.filePath(QStringLiteral("box/") + longName + QStringLiteral("/../../outside"))));
+        QVERIFY(!paths::staysInside(box, dir.filePath(QStringLiteral("box/escape/") + longName)));
         QVERIFY(paths::staysInside(box + u'/', dir.filePath(QStringLiteral("box/a"))));
         QVERIFY(paths::staysInside(dir.filePath(QStringLiteral("alias")), dir.filePath(QStringLiteral("box/a"))));
         QVERIFY(!paths::staysInside(QString(), dir.filePath(QStringLiteral("box/a"))));

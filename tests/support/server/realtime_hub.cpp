@@ -18,7 +18,9 @@ QString textOf(const Json &frame, const char *key)
     return it != frame.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-// The event as one device sees it: with its own envelope only.
+
+} // namespace
+
 Json eventFrame(const ServerEvent &event, const QString &deviceId)
 {
     Json payload = event.payload;
@@ -27,8 +29,6 @@ Json eventFrame(const ServerEvent &event, const QString &deviceId)
         payload["envelope"] = envelope->second;
     return Json{{"type", "event"}, {"event", Json{{"id", event.id}, {"type", s(event.type)}, {"payload", payload}}}};
 }
-
-} // namespace
 
 RealtimeHub::RealtimeHub(ServerState &state, QObject *parent)
     : QObject(parent), _state(state),

@@ -15,6 +15,9 @@ class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
+// The event frame as one device sees it: with its own envelope only.
+Json eventFrame(const ServerEvent &event, const QString &deviceId);
+
 // The websocket side of the test server: authenticated sockets per device, replay after
 // "sync", live events, and the relay of typing, presence and call frames.
 class RealtimeHub : public QObject
