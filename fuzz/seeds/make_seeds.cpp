@@ -89,7 +89,7 @@ void backupSeeds()
     const std::optional<QByteArray> stream = crypto::aes256GcmDecrypt(
         Backup::_key(password, salt), nonce, file.mid(33, file.size() - 33 - 16), file.right(16));
     fuzz::check(stream.has_value(), "the made backup does not open");
-    const std::optional<QByteArray> document = gzip::decompress(*stream);
+    const std::optional<QByteArray> document = gzip::decompress(*stream, Backup::maxDocumentSize);
     fuzz::check(document.has_value(), "the made backup does not inflate");
     put("backup_document", QStringLiteral("demo_workspace"), *document);
     put("backup_restore", QStringLiteral("demo_workspace"), *document);

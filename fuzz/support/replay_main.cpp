@@ -50,7 +50,7 @@ bool replay(const QString &path)
     }
     QByteArray bytes = file.readAll();
     if (path.endsWith(QLatin1String(".gz"))) {
-        const std::optional<QByteArray> inflated = gzip::decompress(bytes);
+        const std::optional<QByteArray> inflated = gzip::decompress(bytes, qsizetype(REPLAY_MEMORY_LIMIT_MB / 4) << 20);
         if (!inflated) {
             std::fprintf(stderr, "not a gzip file: %s\n", qPrintable(path));
             return false;
