@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls
 import Varnel.Ui
 
-// The theme's text field: filled, rounded, no underline; a thin ring in the primary colour while it
-// has the keyboard focus.
+// The theme's text field: filled, rounded, no underline; a ring in the primary colour while it has
+// the keyboard focus. The light fill is almost the page's own colour, so a faint outline marks it
+// out when it has none.
 TextField {
     id: field
     leftPadding: Theme.fieldPaddingHorizontal
@@ -22,7 +23,9 @@ TextField {
         implicitHeight: field.contentHeight + field.topPadding + field.bottomPadding
         radius: Theme.fieldRadius
         color: Theme.fieldFill
-        border.width: field.activeFocus ? 2 : 0
-        border.color: Theme.primary
+        border.width: field.activeFocus ? 2 : 1
+        border.color: field.activeFocus ? Theme.primary
+                                        : Qt.rgba(Theme.onSurfaceVariant.r, Theme.onSurfaceVariant.g,
+                                                  Theme.onSurfaceVariant.b, 0.3)
     }
 }
