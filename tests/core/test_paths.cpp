@@ -82,8 +82,9 @@ private Q_SLOTS:
         row("bytes bind", QString(150, u'ж') + txt, QString(98, u'ж') + txt);
         row("pairs never split", QChar(u'a') + emoji.repeated(100) + txt, QChar(u'a') + emoji.repeated(48) + txt);
         row("pair at the unit limit", QString(115, u'a') + emoji + txt, QString(115, u'a') + txt);
+        // A lone surrogate has no UTF-8 form: the cut name carries "_" in its place.
         row("lone surrogate", QString(115, u'a') + QChar(0xD800) + QStringLiteral("bb") + txt,
-            QString(115, u'a') + QChar(0xD800) + txt);
+            QString(115, u'a') + u'_' + txt);
         row("lone surrogates are one byte each", QString(100, QChar(0xDC00)) + txt, QString(100, QChar(0xDC00)) + txt);
         row("long extension dropped", QString(130, u'x') + u'.' + QString(20, u'e'), QString(120, u'x'));
         row("cut ends in a dot", QString(119, u'a') + u'.' + QString(30, u'b'), QString(119, u'a'));
