@@ -15,6 +15,8 @@ ToolBar {
     property var stack: null
     // Closes this page: inside a dialog the whole dialog.
     function closePage() { Navigator.close(bar) }
+    // Closes every page and dialog above the phase screen's first page.
+    function closeToHome() { Navigator.closeToHome(bar) }
 
     Component.onCompleted: {
         inDialog = Navigator.inDialog(bar)

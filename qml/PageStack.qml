@@ -21,6 +21,10 @@ StackView {
         if (depth > 1)
             pop()
     }
+    function popToFirst() {
+        if (depth > 1)
+            pop(get(0))
+    }
 
     focus: true
     // Pages switch with a short fade.

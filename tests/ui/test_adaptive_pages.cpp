@@ -155,6 +155,20 @@ private Q_SLOTS:
         QCOMPARE(depth(), 1);
     }
 
+    // Home again from a dialog over a pushed page: the dialog closes and the stack is back at its start.
+    void closeToHomeClosesDialogsAndPages()
+    {
+        QVERIFY(openWindow(500, 720));
+        QQuickItem *second = openSecond();
+        QVERIFY(second);
+        _window->resize(1000, 720);
+        QMetaObject::invokeMethod(_window, "openThirdFrom", Q_ARG(QVariant, QVariant::fromValue(second)));
+        QTRY_VERIFY(_window->findChild<QObject *>(QStringLiteral("adaptiveDialog")));
+        QVERIFY(QMetaObject::invokeMethod(find("thirdBar"), "closeToHome"));
+        QTRY_VERIFY(!_window->findChild<QObject *>(QStringLiteral("adaptiveDialog")));
+        QTRY_COMPARE(depth(), 1);
+    }
+
     void closeOutsideADialogPopsOnePage()
     {
         QVERIFY(openWindow(500, 720));

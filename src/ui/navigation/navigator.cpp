@@ -61,13 +61,7 @@ QObject *Navigator::_openDialog(QQuickItem *stack, QQmlComponent *page, const QV
                                 double width, const QJSValue &onClosed)
 {
     // A dialog opened from inside another belongs to the outermost stack as well.
-    QQuickItem *owner = stack;
-    while (QObject *dialog = dialogOf(owner)) {
-        QQuickItem *outer = stackOf(dialog->property("parentStack").value<QQuickItem *>());
-        if (!outer)
-            break;
-        owner = outer;
-    }
+    QQuickItem *owner = _rootStackOf(stack);
     QQmlEngine *engine = qmlEngine(stack);
     if (!engine)
         return nullptr;
@@ -103,6 +97,30 @@ void Navigator::close(QQuickItem *item)
         QMetaObject::invokeMethod(dialog, "close");
     else
         QMetaObject::invokeMethod(stack, "popPage");
+}
+
+QQuickItem *Navigator::_rootStackOf(QQuickItem *stack) const
+{
+    QQuickItem *outermost = stack;
+    while (QObject *dialog = dialogOf(outermost)) {
+        QQuickItem *outer = stackOf(dialog->property("parentStack").value<QQuickItem *>());
+        if (!outer)
+            break;
+        outermost = outer;
+    }
+    return outermost;
+}
+
+void Navigator::closeToHome(QQuickItem *item)
+{
+    QQuickItem *root = _rootStackOf(stackOf(item));
+    const auto open = _dialogs;
+    for (const QPointer<QObject> &dialog : open) {
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "close");
+    }
+    if (root)
+        QMetaObject::invokeMethod(root, "popToFirst");
 }
 
 int Navigator::openDialogs() const

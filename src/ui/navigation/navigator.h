@@ -42,6 +42,10 @@ public:
     // Closes the page that item belongs to; inside a dialog the whole dialog goes.
     Q_INVOKABLE void close(QQuickItem *item);
 
+    // Back to the first page of the phase screen: every adaptive dialog closes and the stack
+    // that item stands in (or, inside a dialog, the phase screen's stack) goes back to its first page.
+    Q_INVOKABLE void closeToHome(QQuickItem *item);
+
     int openDialogs() const;
 
 Q_SIGNALS:
@@ -51,6 +55,8 @@ private:
     QObject *_openDialog(QQuickItem *stack, QQmlComponent *page, const QVariantMap &properties, double width,
                          const QJSValue &onClosed);
     void _forget(QObject *dialog);
+    // The outermost stack: the phase screen's, also from inside a dialog.
+    QQuickItem *_rootStackOf(QQuickItem *stack) const;
 
     QList<QPointer<QObject>> _dialogs;
 };
