@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/bridge/ui_host.h"
+#include "ui/bridge/ui_services.h"
 
 #include <QStringList>
 
@@ -35,6 +36,14 @@ public:
         co_return take(chooseAnswers).value_or(std::nullopt);
     }
     void showInfo(const QString &text) override { snacks.append(text); }
+
+    // Starts afresh as the views' host over the state; uninstall() before the state goes.
+    void installFor(AppState &state)
+    {
+        *this = RecordingUiHost();
+        ui_services::install(&state, this);
+    }
+    static void uninstall() { ui_services::install(nullptr, nullptr); }
 
 private:
     template<typename T>

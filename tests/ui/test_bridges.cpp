@@ -47,13 +47,12 @@ private Q_SLOTS:
     void init()
     {
         _state = _fixture.start();
-        _host = RecordingUiHost();
-        ui_services::install(_state.get(), &_host);
+        _host.installFor(*_state);
     }
 
     void cleanup()
     {
-        ui_services::install(nullptr, nullptr);
+        RecordingUiHost::uninstall();
         _state.reset();
         QCoro::waitFor(I18n::instance().load(QStringLiteral("ru")));
     }

@@ -66,6 +66,17 @@ class TestDialogLayer : public QObject
         return shown ? item : nullptr;
     }
 
+    // "enter" and "escape" are keys; anything else is the name of a button to click.
+    void act(const QString &action)
+    {
+        if (action == u"enter")
+            QTest::keyClick(_window, Qt::Key_Return);
+        else if (action == u"escape")
+            QTest::keyClick(_window, Qt::Key_Escape);
+        else
+            click(action);
+    }
+
     void click(const QString &name)
     {
         QQuickItem *item = waitForItem(name);
@@ -123,12 +134,7 @@ private Q_SLOTS:
         QVERIFY(field);
         QTRY_VERIFY(field->hasActiveFocus());
         typeText(_window, typed);
-        if (action == u"enter")
-            QTest::keyClick(_window, Qt::Key_Return);
-        else if (action == u"escape")
-            QTest::keyClick(_window, Qt::Key_Escape);
-        else
-            click(action);
+        act(action);
         QTRY_VERIFY(pending.done);
         QCOMPARE(*pending.result, expected);
         QCOMPARE(_host->openRequests(), 0);
@@ -169,12 +175,7 @@ private Q_SLOTS:
         const auto answerOnExit = qScopeGuard([this] { _host->dismissAll(); });
         QVERIFY(waitForItem(QStringLiteral("confirmOk")));
         QTest::qWait(300);
-        if (action == u"enter")
-            QTest::keyClick(_window, Qt::Key_Return);
-        else if (action == u"escape")
-            QTest::keyClick(_window, Qt::Key_Escape);
-        else
-            click(action);
+        act(action);
         QTRY_VERIFY(pending.done);
         QCOMPARE(*pending.result, expected);
     }

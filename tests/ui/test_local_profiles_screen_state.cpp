@@ -49,15 +49,14 @@ private Q_SLOTS:
     void init()
     {
         _state = _fixture.start();
-        _host = RecordingUiHost();
-        ui_services::install(_state.get(), &_host);
+        _host.installFor(*_state);
         QCoro::waitFor(_state->enterLocal());
         QCOMPARE(_state->phase(), AppPhase::localProfiles);
     }
 
     void cleanup()
     {
-        ui_services::install(nullptr, nullptr);
+        RecordingUiHost::uninstall();
         QCoro::waitFor(_state->wipeLocal());
         _state.reset();
     }

@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        ui_services::install(nullptr, nullptr);
+        RecordingUiHost::uninstall();
         _state.reset();
     }
 

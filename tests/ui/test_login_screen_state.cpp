@@ -87,8 +87,7 @@ class TestLoginScreenState : public QObject
 
     void install(AppState &state)
     {
-        _host = RecordingUiHost();
-        ui_services::install(&state, &_host);
+        _host.installFor(state);
     }
 
     // A started program on its login screen, as the views reach it.
@@ -101,7 +100,7 @@ class TestLoginScreenState : public QObject
     }
 
 private Q_SLOTS:
-    void cleanup() { ui_services::install(nullptr, nullptr); }
+    void cleanup() { RecordingUiHost::uninstall(); }
 
     void failuresMapToMessages_data()
     {

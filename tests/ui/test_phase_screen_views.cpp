@@ -65,8 +65,7 @@ private Q_SLOTS:
     void init()
     {
         _state = _fixture.start();
-        _host = RecordingUiHost();
-        ui_services::install(_state.get(), &_host);
+        _host.installFor(*_state);
         QCoro::waitFor(I18n::instance().load(u"en"_s));
         _warnings.clear();
         collected() = &_warnings;
@@ -77,7 +76,7 @@ private Q_SLOTS:
     {
         qInstallMessageHandler(nullptr);
         collected() = nullptr;
-        ui_services::install(nullptr, nullptr);
+        RecordingUiHost::uninstall();
         _state.reset();
         QCoro::waitFor(I18n::instance().load(u"ru"_s));
     }
