@@ -63,7 +63,8 @@ public:
     QQuickWindow *window() const;
 
     // An object by its objectName: an item of the window, a popup or an item inside one (under
-    // the overlay). Of several, one that is shown. Null when there is none.
+    // the overlay). Of several, one that is shown. Null when there is none. "outer/inner" is the
+    // inner one found inside the outer one, for repeated rows: "profileCard_7/profileMenuButton".
     QObject *find(const QString &name) const;
     QQuickItem *item(const QString &name) const;
     // Shown: visible all the way up, not transparent, not empty; a popup: open or opening.
@@ -74,6 +75,8 @@ public:
     bool waitFor(const std::function<bool()> &condition) const;
     QQuickItem *waitForShown(const QString &name) const;
     bool waitUntilGone(const QString &name) const;
+    // Waits until the item has the keyboard focus.
+    bool waitForFocus(const QString &name) const;
     // Waits until the item's "text" property equals the text.
     bool waitForText(const QString &name, const QString &text) const;
     QString text(const QString &name) const;
