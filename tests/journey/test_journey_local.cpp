@@ -111,6 +111,45 @@ private Q_SLOTS:
         JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, created));
         QCOMPARE(profilesOf(journey).size(), 1);
     }
+
+    // Deleting goes through the card's menu and a confirmation naming the profile.
+    void deleteAsksFirst()
+    {
+        Journey journey;
+        UserProfile ann;
+        UserProfile bob;
+        {
+            auto previous = journey.earlierRun();
+            QCoro::waitFor(previous->enterLocal());
+            ann = previous->local()->createProfile(u"Ann Lee"_s);
+            bob = previous->local()->createProfile(u"Bob Stone"_s);
+        }
+        QVERIFY(journey.start());
+        JOURNEY_VERIFY(journey, journey.waitForShown(cardOf(ann)));
+        JOURNEY_VERIFY(journey, journey.waitForShown(cardOf(bob)));
+        const QString expectedQuestion = I18n::instance().t(u"delete_profile_confirm"_s, {{u"name"_s, ann.displayName}});
+
+        const auto askToDeleteAnn = [&] {
+            return journey.click(cardOf(ann) + u"/profileMenuButton"_s) && journey.click(u"deleteProfileItem"_s)
+                && journey.waitForShown(u"confirmDialog"_s)
+                && journey.find(u"confirmDialog"_s)->property("request").toMap().value(u"message"_s)
+                       == expectedQuestion;
+        };
+
+        JOURNEY_VERIFY(journey, askToDeleteAnn());
+        QVERIFY(journey.click(u"confirmCancel"_s));
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"confirmDialog"_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(profilesOf(journey).size(), 2);
+        JOURNEY_VERIFY(journey, journey.isShown(cardOf(ann)));
+
+        JOURNEY_VERIFY(journey, askToDeleteAnn());
+        QVERIFY(journey.click(u"confirmOk"_s));
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(cardOf(ann)));
+        JOURNEY_VERIFY(journey, journey.isShown(cardOf(bob)));
+        QCOMPARE(profilesOf(journey).size(), 1);
+        QCOMPARE(profilesOf(journey).first().id, bob.id);
+    }
 };
 
 VARNEL_TEST(TestJourneyLocal)
