@@ -313,6 +313,17 @@ bool Journey::typeInto(const QString &name, const QString &text)
     return true;
 }
 
+bool Journey::finish(const QString &how)
+{
+    if (how == u"enter")
+        press(Qt::Key_Return);
+    else if (how == u"escape")
+        press(Qt::Key_Escape);
+    else
+        return click(how);
+    return true;
+}
+
 void Journey::type(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -85,6 +85,9 @@ public:
     bool click(const QString &name);
     // Clicks the field, selects what it holds, then types the text over it as key presses.
     bool typeInto(const QString &name, const QString &text);
+    // Ends what is being typed the way a table row names it: "enter" and "escape" press the
+    // key, anything else is the objectName of a button to click.
+    bool finish(const QString &how);
     // Key presses to whatever has the keyboard focus.
     void type(const QString &text);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

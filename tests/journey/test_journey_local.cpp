@@ -92,12 +92,7 @@ private Q_SLOTS:
         JOURNEY_VERIFY(journey, journey.waitForShown(u"promptDialog"_s));
         QVERIFY(journey.typeInto(u"promptField"_s, typed));
         QCOMPARE(journey.text(u"promptField"_s), typed.left(64));
-        if (finish == u"enter")
-            journey.press(Qt::Key_Return);
-        else if (finish == u"escape")
-            journey.press(Qt::Key_Escape);
-        else
-            QVERIFY(journey.click(finish));
+        QVERIFY(journey.finish(finish));
         JOURNEY_VERIFY(journey, journey.waitUntilGone(u"promptDialog"_s));
 
         if (created.isEmpty()) {

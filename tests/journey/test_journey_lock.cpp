@@ -147,12 +147,7 @@ private Q_SLOTS:
         detach(askName(&journey.app().dialogs(), outcome));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"promptDialog"_s));
         QVERIFY(journey.typeInto(u"promptField"_s, typed));
-        if (finish == u"enter")
-            journey.press(Qt::Key_Return);
-        else if (finish == u"escape")
-            journey.press(Qt::Key_Escape);
-        else
-            QVERIFY(journey.click(finish));
+        QVERIFY(journey.finish(finish));
         QVERIFY(journey.waitFor([&] { return outcome->answered; }));
         QCOMPARE(outcome->text, answer);
         JOURNEY_VERIFY(journey, journey.waitUntilGone(u"promptDialog"_s));
