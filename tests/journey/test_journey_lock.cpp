@@ -105,6 +105,8 @@ private Q_SLOTS:
             QVERIFY(attemptPin(journey, u"1111"_s, failures));
             JOURNEY_VERIFY(journey, journey.waitForText(u"pinError"_s, I18n::instance().t(u"pin_wrong"_s)));
             QCOMPARE(journey.text(u"pinField"_s), QString());
+            // The next try needs no click.
+            JOURNEY_VERIFY(journey, journey.waitForFocus(u"pinField"_s));
         }
 
         // Even the right PIN only learns how long to wait, and the try is not counted.
