@@ -118,16 +118,25 @@ Rectangle {
                 }
             }
 
-            Repeater {
-                objectName: "profileList"
-                model: profiles.profiles
-                delegate: ProfileCard {
-                    required property var modelData
-                    objectName: "profileCard_" + modelData.id
-                    Layout.fillWidth: true
-                    profile: modelData
-                    onClicked: profiles.select(modelData.id)
-                    onDeleteRequested: profiles.deleteProfile(modelData.id)
+            // The cards stand in a Column of their own: a Repeater straight inside a Qt 6.4
+            // layout leaves it a freed delegate when the model shrinks (a deleted profile).
+            Column {
+                id: cardColumn
+                Layout.fillWidth: true
+                visible: profiles.profiles.length > 0
+                spacing: column.spacing
+
+                Repeater {
+                    objectName: "profileList"
+                    model: profiles.profiles
+                    delegate: ProfileCard {
+                        required property var modelData
+                        objectName: "profileCard_" + modelData.id
+                        width: cardColumn.width
+                        profile: modelData
+                        onClicked: profiles.select(modelData.id)
+                        onDeleteRequested: profiles.deleteProfile(modelData.id)
+                    }
                 }
             }
 

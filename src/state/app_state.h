@@ -74,6 +74,8 @@ public:
     AppLock &appLock() const { return *_lock; }
     const Settings &settings() const { return _settings; }
     const QString &dataDir() const { return _dataDir; }
+    // The clock of the whole program; screens time their waits on it too.
+    const Clock &clock() const { return _clock; }
     QString localDir() const;
     AppPhase phase() const { return _phase; }
     QString startupError() const { return _startupError.value_or(QString()); }

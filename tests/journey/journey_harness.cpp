@@ -79,13 +79,17 @@ void collectNamed(QObject *object, QList<QObject *> &out, QSet<QObject *> &seen)
     }
 }
 
-QList<QObject *> namedObjects(QQuickWindow *window)
+QList<QObject *> namedObjectsUnder(QObject *root)
 {
     QList<QObject *> out;
     QSet<QObject *> seen;
-    if (window)
-        collectNamed(window->contentItem(), out, seen);
+    collectNamed(root, out, seen);
     return out;
+}
+
+QList<QObject *> namedObjects(QQuickWindow *window)
+{
+    return window ? namedObjectsUnder(window->contentItem()) : QList<QObject *>();
 }
 
 // Key codes for the plain ASCII keys, so shortcuts and validators see what a keyboard sends.
@@ -185,9 +189,18 @@ QQuickWindow *Journey::window() const
 
 QObject *Journey::find(const QString &name) const
 {
+    const qsizetype slash = name.lastIndexOf(u'/');
+    QList<QObject *> candidates;
+    if (slash < 0) {
+        candidates = namedObjects(window());
+    } else if (QObject *outer = find(name.left(slash))) {
+        candidates = namedObjectsUnder(outer);
+        candidates.removeOne(outer);
+    }
+    const QString own = name.mid(slash + 1);
     QObject *any = nullptr;
-    for (QObject *object : namedObjects(window())) {
-        if (object->objectName() != name)
+    for (QObject *object : std::as_const(candidates)) {
+        if (object->objectName() != own)
             continue;
         if (shown(object))
             return object;
@@ -239,6 +252,14 @@ bool Journey::waitUntilGone(const QString &name) const
     return waitFor([&] { return !isShown(name); });
 }
 
+bool Journey::waitForFocus(const QString &name) const
+{
+    return waitFor([&] {
+        const QQuickItem *target = item(name);
+        return target && target->hasActiveFocus();
+    });
+}
+
 bool Journey::waitForText(const QString &name, const QString &expected) const
 {
     return waitFor([&] { return text(name) == expected; });
@@ -284,12 +305,22 @@ bool Journey::typeInto(const QString &name, const QString &text)
 {
     if (!click(name))
         return false;
-    QPointer<QQuickItem> field = item(name);
-    if (!waitFor([&] { return field && field->hasActiveFocus(); }))
+    if (!waitForFocus(name))
         return false;
     // What the field held is selected, so the typing replaces it.
     press(Qt::Key_A, Qt::ControlModifier);
     type(text);
+    return true;
+}
+
+bool Journey::finish(const QString &how)
+{
+    if (how == u"enter")
+        press(Qt::Key_Return);
+    else if (how == u"escape")
+        press(Qt::Key_Escape);
+    else
+        return click(how);
     return true;
 }
 

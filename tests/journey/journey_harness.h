@@ -63,7 +63,8 @@ public:
     QQuickWindow *window() const;
 
     // An object by its objectName: an item of the window, a popup or an item inside one (under
-    // the overlay). Of several, one that is shown. Null when there is none.
+    // the overlay). Of several, one that is shown. Null when there is none. "outer/inner" is the
+    // inner one found inside the outer one, for repeated rows: "profileCard_7/profileMenuButton".
     QObject *find(const QString &name) const;
     QQuickItem *item(const QString &name) const;
     // Shown: visible all the way up, not transparent, not empty; a popup: open or opening.
@@ -74,6 +75,8 @@ public:
     bool waitFor(const std::function<bool()> &condition) const;
     QQuickItem *waitForShown(const QString &name) const;
     bool waitUntilGone(const QString &name) const;
+    // Waits until the item has the keyboard focus.
+    bool waitForFocus(const QString &name) const;
     // Waits until the item's "text" property equals the text.
     bool waitForText(const QString &name, const QString &text) const;
     QString text(const QString &name) const;
@@ -82,6 +85,9 @@ public:
     bool click(const QString &name);
     // Clicks the field, selects what it holds, then types the text over it as key presses.
     bool typeInto(const QString &name, const QString &text);
+    // Ends what is being typed the way a table row names it: "enter" and "escape" press the
+    // key, anything else is the objectName of a button to click.
+    bool finish(const QString &how);
     // Key presses to whatever has the keyboard focus.
     void type(const QString &text);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -3,6 +3,8 @@
 #include "test_registry.h"
 
 #include "core/detach.h"
+#include "i18n.h"
+#include "repo/local_workspace.h"
 #include "ui/app_window.h"
 #include "ui/bridge/qml_dialog_host.h"
 
@@ -26,9 +28,32 @@ QCoro::Task<void> askName(QmlDialogHost *host, std::shared_ptr<PromptOutcome> ou
     outcome->answered = true;
 }
 
+QVariant lockProperty(const Journey &journey, const char *name)
+{
+    const QObject *lock = journey.find(u"lockState"_s);
+    return lock ? lock->property(name) : QVariant();
+}
+
+// Types the PIN, presses Enter and waits for the check to end with that many failures.
+bool attemptPin(Journey &journey, const QString &pin, int failuresAfter)
+{
+    if (!journey.typeInto(u"pinField"_s, pin))
+        return false;
+    journey.press(Qt::Key_Return);
+    return journey.waitFor([&] {
+        return !lockProperty(journey, "busy").toBool() && lockProperty(journey, "failedAttempts").toInt() == failuresAfter;
+    });
+}
+
+QString waitText(qint64 seconds)
+{
+    return I18n::instance().t(u"pin_wait"_s, {{u"s"_s, seconds}});
+}
+
 } // namespace
 
-// The lock replaces everything above the root: an open dialog closes, answering nothing.
+// The lock replaces everything above the root: an open dialog closes, answering nothing. The
+// lock screen itself takes the PIN from the keyboard and makes guessing slow.
 class TestJourneyLock : public QObject
 {
     Q_OBJECT
@@ -58,6 +83,48 @@ private Q_SLOTS:
         QCOMPARE(journey.app().dialogs().openRequests(), 0);
     }
 
+    // Four wrong PINs are free, the fifth costs 30 s; a try meanwhile only says how long is left.
+    void pinLockOutThenUnlock()
+    {
+        Journey journey;
+        QString name;
+        {
+            auto previous = journey.earlierRun();
+            QCoro::waitFor(previous->enterLocal());
+            const UserProfile ann = previous->local()->createProfile(u"Ann Lee"_s);
+            QCoro::waitFor(previous->selectLocalProfile(ann.id));
+            QCoro::waitFor(previous->setPin(u"2468"_s));
+            name = ann.displayName;
+        }
+        QVERIFY(journey.start());
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"lockScreen"_s));
+        JOURNEY_VERIFY(journey, journey.waitForFocus(u"pinField"_s));
+        QVERIFY(!journey.isShown(u"homePlaceholder"_s));
+
+        for (int failures = 1; failures <= 5; ++failures) {
+            QVERIFY(attemptPin(journey, u"1111"_s, failures));
+            JOURNEY_VERIFY(journey, journey.waitForText(u"pinError"_s, I18n::instance().t(u"pin_wrong"_s)));
+            QCOMPARE(journey.text(u"pinField"_s), QString());
+            // The next try needs no click.
+            JOURNEY_VERIFY(journey, journey.waitForFocus(u"pinField"_s));
+        }
+
+        // Even the right PIN only learns how long to wait, and the try is not counted.
+        QVERIFY(attemptPin(journey, u"2468"_s, 5));
+        JOURNEY_VERIFY(journey, journey.waitForText(u"pinError"_s, waitText(31)));
+        journey.clock().advance(29'700);
+        QVERIFY(attemptPin(journey, u"2468"_s, 5));
+        JOURNEY_VERIFY(journey, journey.waitForText(u"pinError"_s, waitText(1)));
+        JOURNEY_VERIFY(journey, journey.isShown(u"lockScreen"_s));
+
+        journey.clock().advance(300);
+        QVERIFY(journey.typeInto(u"pinField"_s, u"2468"_s));
+        journey.press(Qt::Key_Return);
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
+        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, name));
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"lockScreen"_s));
+    }
+
     // The same dialog answered by hand, so the harness's clicks and keys reach it.
     void promptAnsweredByTyping_data()
     {
@@ -82,12 +149,7 @@ private Q_SLOTS:
         detach(askName(&journey.app().dialogs(), outcome));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"promptDialog"_s));
         QVERIFY(journey.typeInto(u"promptField"_s, typed));
-        if (finish == u"enter")
-            journey.press(Qt::Key_Return);
-        else if (finish == u"escape")
-            journey.press(Qt::Key_Escape);
-        else
-            QVERIFY(journey.click(finish));
+        QVERIFY(journey.finish(finish));
         QVERIFY(journey.waitFor([&] { return outcome->answered; }));
         QCOMPARE(outcome->text, answer);
         JOURNEY_VERIFY(journey, journey.waitUntilGone(u"promptDialog"_s));

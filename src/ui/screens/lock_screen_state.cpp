@@ -17,9 +17,15 @@ namespace {
 constexpr int freeAttempts = 4;
 constexpr int64_t waitStepMs = 30'000;
 
+const Clock &programClock()
+{
+    const AppState *state = ui_services::state();
+    return state ? state->clock() : Clock::system();
+}
+
 } // namespace
 
-LockScreenState::LockScreenState(QObject *parent) : LockScreenState(Clock::system(), parent) { }
+LockScreenState::LockScreenState(QObject *parent) : LockScreenState(programClock(), parent) { }
 
 LockScreenState::LockScreenState(const Clock &clock, QObject *parent) : QObject(parent), _clock(clock) { }
 

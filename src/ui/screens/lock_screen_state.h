@@ -29,6 +29,7 @@ class LockScreenState : public QObject
     Q_PROPERTY(qint64 lockedUntilMs READ lockedUntilMs NOTIFY lockedUntilChanged)
 
 public:
+    // On the installed application state's clock.
     explicit LockScreenState(QObject *parent = nullptr);
     LockScreenState(const Clock &clock, QObject *parent = nullptr);
 
