@@ -26,6 +26,9 @@ void readMembers(const Json &object)
 {
     for (const auto &item : object.items()) {
         const std::string &key = item.key();
+        // The readers take the program's own literal keys; one holding a NUL cannot be named so.
+        if (key.find('\0') != std::string::npos)
+            continue;
         const char *name = key.c_str();
         const Json &value = item.value();
         fuzz::check(reads([&] { json::reqString(object, name); }) == value.is_string(), "reqString");

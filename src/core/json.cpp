@@ -3,6 +3,8 @@
 
 #include "core/errors.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -45,11 +47,18 @@ const Json *optional(const Json &object, const char *key)
     return value && !value->is_null() ? value : nullptr;
 }
 
+// A plain UTF-8 conversion drops a leading U+FEFF as a byte-order mark: outside text keeps it.
+QString decodeText(const std::string &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
 QString asString(const Json &value, const char *key)
 {
     if (!value.is_string())
         typeError(key, "not a string");
-    return QString::fromStdString(value.get_ref<const std::string &>());
+    return decodeText(value.get_ref<const std::string &>());
 }
 
 int64_t asInt(const Json &value, const char *key)
@@ -207,7 +216,7 @@ QString toQString(const Json &text)
 {
     if (!text.is_string())
         throw JsonTypeError(QStringLiteral("not a string"));
-    return QString::fromStdString(text.get_ref<const std::string &>());
+    return decodeText(text.get_ref<const std::string &>());
 }
 
 Json fromQString(const QString &text)

@@ -146,6 +146,11 @@ private Q_SLOTS:
         QVERIFY(json::member(o, "absent").is_null());
         QVERIFY(json::member(o, "one") == Json(1));
         QCOMPARE(json::toQString(Json("y")), QStringLiteral("y"));
+        // A text from outside that begins with U+FEFF, or holds a NUL, keeps every character.
+        const QString bom = QChar(0xFEFF) + QStringLiteral("0s");
+        QCOMPARE(json::toQString(json::fromQString(bom)), bom);
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QCOMPARE(json::toQString(json::fromQString(nul)), nul);
     }
 
     void readerErrors_data()
