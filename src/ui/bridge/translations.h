@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
 
 // The translation tables for the views. Views call Tr.t(key, params), which reads `revision`
 // so that every bound text is evaluated again after a language switch.
@@ -20,7 +18,6 @@ class Translations : public QObject
 
 public:
     explicit Translations(QObject *parent = nullptr);
-    static Translations *create(QQmlEngine *, QJSEngine *) { return new Translations; }
 
     QString language() const;
     int revision() const;

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
 
 // Where a secondary page opens: a dialog of its own in a wide window, a pushed page otherwise.
 class AdaptiveMetrics : public QObject
@@ -20,7 +18,6 @@ class AdaptiveMetrics : public QObject
 
 public:
     using QObject::QObject;
-    static AdaptiveMetrics *create(QQmlEngine *, QJSEngine *) { return new AdaptiveMetrics; }
 
     static constexpr double dialogMinWindowWidth() { return 760; }
     static constexpr double horizontalMargin() { return 24; }

@@ -12,8 +12,6 @@ Q_MOC_INCLUDE(<QQmlComponent>)
 Q_MOC_INCLUDE(<QQuickItem>)
 
 class QQmlComponent;
-class QQmlEngine;
-class QJSEngine;
 class QQuickItem;
 
 // Secondary pages: in a window at least 760 wide a page opens as a dialog with a page stack of
@@ -29,7 +27,6 @@ class Navigator : public QObject
 
 public:
     using QObject::QObject;
-    static Navigator *create(QQmlEngine *, QJSEngine *) { return new Navigator; }
 
     // The nearest page stack at or above item, or null.
     Q_INVOKABLE QQuickItem *stackOf(QQuickItem *item) const;
