@@ -11,6 +11,9 @@ import Varnel.Ui
 RequestDialog {
     id: dialog
     objectName: "sendFilesDialog"
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 16
     width: Math.min(420 + leftPadding + rightPadding, (Overlay.overlay ? Overlay.overlay.width : 468) - 48)
     title: files.count === 1
            ? Tr.t("send_file_to", { name: request.chatTitle || "" })
@@ -128,6 +131,23 @@ RequestDialog {
                 placeholderText: Tr.t("caption")
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 16 * Theme.textScale
+                leftPadding: Theme.fieldPaddingHorizontal
+                rightPadding: Theme.fieldPaddingHorizontal
+                topPadding: Theme.fieldPaddingVertical
+                bottomPadding: Theme.fieldPaddingVertical
+                color: Theme.onSurface
+                placeholderTextColor: Theme.onSurfaceVariant
+                selectionColor: Theme.primary
+                selectedTextColor: Theme.onPrimary
+                // The theme's filled field, as the prompt dialog has it.
+                background: Rectangle {
+                    radius: Theme.fieldRadius
+                    color: Theme.fieldFill
+                    border.width: caption.activeFocus ? 2 : 1
+                    border.color: caption.activeFocus ? Theme.primary
+                                                      : Qt.rgba(Theme.onSurfaceVariant.r, Theme.onSurfaceVariant.g,
+                                                                Theme.onSurfaceVariant.b, 0.3)
+                }
             }
         }
     }
