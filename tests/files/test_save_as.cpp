@@ -2,9 +2,15 @@
 #include "files_fixture.h"
 #include "test_registry.h"
 
+#include "ui/recording_ui_host.h"
+
+#include "i18n.h"
+#include "ui/files/files_bridge.h"
 #include "ui/files/save_as.h"
 #include "ui/files/settings_picks.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -127,6 +133,39 @@ private Q_SLOTS:
         files.picker.choose({target});
         QCOMPARE(resultOf(saveBytesAs(QStringLiteral("backup.vrb"), "backup bytes", QStringLiteral("Export"))), target);
         QCOMPARE(readTestFile(target), QByteArray("backup bytes"));
+    }
+
+    // From QML: where the copy went, or the failure's snack bar; a cancel says nothing.
+    void bridgeSavesAndReports()
+    {
+        FilesFixture files;
+        RecordingUiHost host;
+        ui_services::install(nullptr, &host);
+        const auto uninstall = qScopeGuard([] { RecordingUiHost::uninstall(); });
+        const QString source = files.write(QStringLiteral("photo.jpg"), "jpeg");
+        const QString target = files.dir.filePath(QStringLiteral("copy.jpg"));
+        FilesBridge bridge;
+        QSignalSpy saved(&bridge, &FilesBridge::saved);
+
+        files.picker.choose({target});
+        bridge.saveFileAs(source, QStringLiteral("photo.jpg"));
+        QTRY_COMPARE(saved.size(), 1);
+        QCOMPARE(saved[0][0].toString(), target);
+        QCOMPARE(readTestFile(target), QByteArray("jpeg"));
+        QCOMPARE(files.picker->asked[0].dialogTitle, ::tr(QStringLiteral("save_as")));
+
+        files.picker.choose({target});
+        bridge.saveFileAs(files.dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("gone.jpg"));
+        QTRY_COMPARE(host.snacks.size(), 1);
+        QCOMPARE(host.snacks[0], ::tr(QStringLiteral("error_generic")));
+
+        files.picker.cancel();
+        bridge.saveFileAs(source, QStringLiteral("photo.jpg"));
+        QTRY_COMPARE(files.picker->asked.size(), 3);
+        spinEventLoop();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(host.snacks.size(), 1);
+        QCOMPARE(readTestFile(target), QByteArray("jpeg"));
     }
 
     // The settings pages' picks: their filters, and copies of content without a path that stay.

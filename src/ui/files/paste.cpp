@@ -44,6 +44,7 @@ QString insertedImageExtension(const QString &mimeType)
 
 QCoro::Task<PastedContent> pastedContent(const QMimeData &clipboard, int64_t nowMs)
 {
+    // Everything is read from the clipboard before the first wait: it may change afterwards.
     PastedContent content;
     content.text = clipboard.text();
     if (clipboard.hasUrls()) {
