@@ -15,6 +15,7 @@ Item {
         function onPromptRequested(id, request) { promptDialog.createObject(layer, { requestId: id, request: request }).open() }
         function onConfirmRequested(id, request) { confirmDialog.createObject(layer, { requestId: id, request: request }).open() }
         function onChooseRequested(id, request) { chooseDialog.createObject(layer, { requestId: id, request: request }).open() }
+        function onSendFilesRequested(id, request) { sendFilesDialog.createObject(layer, { requestId: id, request: request }).open() }
         function onSnackRequested(text) { snackBar.show(text) }
     }
     Connections {
@@ -22,39 +23,6 @@ Item {
         function onLockedChanged() {
             if (App.locked)
                 DialogHost.dismissAll()
-        }
-    }
-
-    component RequestDialog: Dialog {
-        id: dialog
-        property int requestId
-        property var request: ({})
-        property var answer: undefined
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(400, (Overlay.overlay ? Overlay.overlay.width : 400) - 48)
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Titles may carry names: plain text only.
-        header: Label {
-            visible: text.length > 0
-            text: dialog.request.title || ""
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            padding: 24
-            bottomPadding: 0
-            font.pixelSize: 20 * Theme.textScale
-            font.weight: Font.DemiBold
-        }
-        onClosed: {
-            DialogHost.respond(requestId, answer)
-            destroy()
-        }
-        Connections {
-            target: DialogHost
-            function onRequestClosed(id) {
-                if (id === dialog.requestId && dialog.visible)
-                    dialog.close()
-            }
         }
     }
 
@@ -151,6 +119,11 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: sendFilesDialog
+        SendFilesDialog { }
     }
 
     SnackBar {

@@ -7,6 +7,7 @@
 #include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/engine_setup.h"
+#include "ui/files/native_file_picker.h"
 #include "ui/theme/font_setup.h"
 
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@ AppWindow::AppWindow(AppEnvironment environment)
     , _startup(std::make_shared<Completion<void>>())
 {
     ui_services::install(_state.get(), _dialogs.get());
+    installNativeFilePicker();
     // Once per process: a later window (tests open several) would only be warned.
     if (QQuickStyle::name() != QStringLiteral("Material"))
         QQuickStyle::setStyle(QStringLiteral("Material"));

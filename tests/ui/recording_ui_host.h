@@ -17,8 +17,10 @@ public:
     std::deque<std::optional<QString>> promptAnswers;
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> chooseAnswers;
+    std::deque<std::optional<QString>> sendFilesAnswers;
     QList<PromptRequest> prompts;
     QList<ConfirmRequest> confirms;
+    QList<SendFilesRequest> sendFilesRequests;
     QStringList snacks;
 
     QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override
@@ -34,6 +36,11 @@ public:
     QCoro::Task<std::optional<int>> choose(QString, QStringList) override
     {
         co_return take(chooseAnswers).value_or(std::nullopt);
+    }
+    QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) override
+    {
+        sendFilesRequests.append(request);
+        co_return take(sendFilesAnswers).value_or(std::nullopt);
     }
     void showInfo(const QString &text) override { snacks.append(text); }
 

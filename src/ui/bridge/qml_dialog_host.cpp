@@ -73,6 +73,27 @@ QCoro::Task<std::optional<int>> QmlDialogHost::choose(QString title, QStringList
     co_return index;
 }
 
+QCoro::Task<std::optional<QString>> QmlDialogHost::confirmSendFiles(SendFilesRequest request)
+{
+    QVariantList files;
+    for (const PickedFile &file : request.files) {
+        QVariantMap entry;
+        entry.insert(QStringLiteral("path"), file.path);
+        entry.insert(QStringLiteral("name"), file.name);
+        entry.insert(QStringLiteral("size"), qint64(file.size));
+        entry.insert(QStringLiteral("mime"), file.mime);
+        files.append(entry);
+    }
+    QVariantMap description;
+    description.insert(QStringLiteral("files"), files);
+    description.insert(QStringLiteral("chatTitle"), request.chatTitle);
+    description.insert(QStringLiteral("limitBytes"), qint64(request.limitBytes));
+    const QVariant answer = co_await _ask(&QmlDialogHost::sendFilesRequested, std::move(description));
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
 void QmlDialogHost::showInfo(const QString &text)
 {
     Q_EMIT snackRequested(text);

@@ -35,6 +35,7 @@ public:
     QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override;
     QCoro::Task<bool> confirm(ConfirmRequest request) override;
     QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override;
+    QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) override;
     void showInfo(const QString &text) override;
 
     int openRequests() const { return int(_pending.size()); }
@@ -48,6 +49,8 @@ Q_SIGNALS:
     void promptRequested(int id, const QVariantMap &request);
     void confirmRequested(int id, const QVariantMap &request);
     void chooseRequested(int id, const QVariantMap &request);
+    // files: a list of {path, name, size, mime}; chatTitle; limitBytes.
+    void sendFilesRequested(int id, const QVariantMap &request);
     void snackRequested(const QString &text);
     // The layer closes the dialog of this id (answered or dismissed elsewhere).
     void requestClosed(int id);

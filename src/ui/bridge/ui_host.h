@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "repo/picked_file.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +29,14 @@ struct ConfirmRequest
     bool danger = false;
 };
 
+// The send dialog of dropped and pasted files: the files against the upload limit, a caption.
+struct SendFilesRequest
+{
+    QList<PickedFile> files;
+    QString chatTitle;
+    int64_t limitBytes = 0;
+};
+
 // The dialogs and snack bars that C++ flows await. The window's implementation shows them in the
 // root view; tests script the answers. Every answer arrives once; a dismissal is "nothing".
 class UiHost
@@ -39,6 +50,8 @@ public:
     virtual QCoro::Task<bool> confirm(ConfirmRequest request) = 0;
     // The index of the chosen option, or nothing.
     virtual QCoro::Task<std::optional<int>> choose(QString title, QStringList options) = 0;
+    // The caption as typed (never trimmed; may be empty) for send, or nothing.
+    virtual QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) = 0;
     // A snack bar with the text as given.
     virtual void showInfo(const QString &text) = 0;
     // A snack bar with the translation of the failure's key ("error_generic" for the unknown).

@@ -23,6 +23,15 @@ void RoundImage::setPath(const QString &path)
     reload();
 }
 
+void RoundImage::setCornerRadius(qreal radius)
+{
+    if (radius == _cornerRadius)
+        return;
+    _cornerRadius = radius;
+    Q_EMIT cornerRadiusChanged();
+    update();
+}
+
 int RoundImage::targetPixels() const
 {
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -104,7 +113,10 @@ void RoundImage::paint(QPainter *painter)
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
     painter->setBrush(brush);
-    painter->drawEllipse(box);
+    if (_cornerRadius < 0)
+        painter->drawEllipse(box);
+    else
+        painter->drawRoundedRect(box, _cornerRadius, _cornerRadius);
 }
 
 void RoundImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// A local picture cut to a circle, scaled to cover. Painted with QPainter because shader effects
+// A local picture cut to a circle (or, with a cornerRadius of 0 or more, a rounded square), scaled to cover. Painted with QPainter because shader effects
 // draw nothing with the software scene graph. The file is decoded on a worker at the item's
 // size in device pixels; the previous picture stays until the new one is ready, and a file that
 // cannot be read leaves no picture (the caller draws its fallback then).
@@ -15,6 +15,8 @@ class RoundImage : public QQuickPaintedItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // Below 0 (the default): a circle.
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
 
@@ -26,6 +28,8 @@ public:
 
     QString path() const { return _path; }
     void setPath(const QString &path);
+    qreal cornerRadius() const { return _cornerRadius; }
+    void setCornerRadius(qreal radius);
     Status status() const { return _status; }
     bool hasPicture() const { return !_picture.isNull(); }
     // The decoded square picture, side round(size × device pixel ratio).
@@ -39,6 +43,7 @@ public:
 
 Q_SIGNALS:
     void pathChanged();
+    void cornerRadiusChanged();
     void statusChanged();
     void pictureChanged();
 
@@ -53,6 +58,7 @@ private:
     void setPicture(QImage picture);
 
     QString _path;
+    qreal _cornerRadius = -1;
     Status _status = Null;
     QImage _picture;
     int _decodedPixels = 0;
