@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The three short sounds of the interface.
+enum class AppSound { sent, incoming, notify };
+
+// "sent", "incoming", "notify".
+QString soundName(AppSound sound);
+// The asset key; the notification sound takes the chosen tone.
+QString soundAsset(AppSound sound, const QString &tone);
+double soundVolume(AppSound sound);
+
+// The notification tones in the order the settings offer them, "none" last.
+const QStringList &notifyTones();
+QString noTone();
