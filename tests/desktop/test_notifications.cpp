@@ -10,8 +10,14 @@
 #include "ui/desktop/sounds.h"
 #include "test_registry.h"
 
+#include "core/text.h"
+#include "online_test_options.h"
 #include "repo/local_repository.h"
 #include "repo/local_workspace.h"
+#include "repo/online/online_repository.h"
+#include "security/keychain_store.h"
+#include "server/test_server.h"
+#include "state/online_session_options.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -73,6 +79,51 @@ struct NotifyRig
 
     void set(std::function<void(Settings &)> change) { QCoro::waitFor(state->updateSettings(std::move(change))); }
     int tones() const { return sounds.played.count(u"vr_notify_chime"_s); }
+};
+
+// Ann and Bob signed in on one computer against the test server, Bob's account current.
+struct OnlineRig
+{
+    PrivateDbusSession bus;
+    FakeNotificationServer server;
+    TestServer messenger;
+    TestAccount ann = messenger.createAccount(u"ann"_s, u"secret"_s, u"Ann A."_s);
+    TestAccount bob = messenger.createAccount(u"bob"_s);
+    TestAccount zed = messenger.createAccount(u"zed"_s, u"secret"_s, u"Zed Z."_s);
+    AppStateFixture computer;
+    std::unique_ptr<AppState> state;
+    Sounds sounds{std::make_shared<FakeSoundPlayers>(), computer.clock};
+    RecordingShell shell;
+    std::unique_ptr<Notifications> notifications;
+
+    OnlineRig()
+    {
+        if (!server.start(bus.connect(u"server"_s)))
+            qFatal("the notification server did not start");
+        // A service of its own keeps the run apart inside the test keyring.
+        computer.keyring = std::make_shared<KeychainStore>(u"varnel-test-"_s + text::newUuid());
+        computer.online = std::make_shared<const OnlineSessionOptions>(
+            OnlineSessionOptions{testApiOptions(), testRepositoryOptions()});
+        state = computer.start();
+        QCoro::waitFor(state->setLocale(u"en"_s));
+        for (const QString &name : {u"ann"_s, u"bob"_s}) {
+            if (name == u"bob")
+                state->addAccount();
+            QCoro::waitFor(state->loginOnline(messenger.baseUrl(), name, u"secret"_s, std::nullopt, QString(), false));
+        }
+        notifications = std::make_unique<Notifications>(std::make_unique<FreedesktopToasts>(bus.connect(u"client"_s)),
+                                                        sounds, shell);
+        QCoro::waitFor(notifications->init(*state));
+    }
+
+    OnlineRepository *session(const TestAccount &account) const
+    {
+        for (OnlineRepository *open : state->sessions()) {
+            if (open->account().userId() == account.userId)
+                return open;
+        }
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -279,6 +330,30 @@ private Q_SLOTS:
         QCoro::waitFor(rig.notifications->showCall(u"Bob"_s, false));
         QCoro::waitFor(rig.notifications->cancelCall());
         QCOMPARE(rig.server.closed, QList<uint>{rig.server.lastId()});
+    }
+
+    // Focused and active, yet the message belongs to the account in the background: it gets a
+    // toast, and the tap makes that account current and opens the chat.
+    void tapSwitchesToTheToastsAccount()
+    {
+        if (qEnvironmentVariableIsEmpty("VARNEL_KEYRING_HOME"))
+            QSKIP("needs the private keyring of scripts/with-keyring");
+        OnlineRig rig;
+        OnlineRepository *annSession = rig.session(rig.ann);
+        QVERIFY(annSession && rig.state->repo() == rig.session(rig.bob));
+        QTRY_VERIFY(rig.messenger.openWebSockets(rig.ann.userId) > 0);
+        QVERIFY(rig.state->isActive());
+        const QString chat = rig.messenger.createDirectChat(rig.zed, rig.ann);
+        rig.messenger.postText(rig.zed, chat, u"are you there?"_s);
+
+        QTRY_COMPARE(rig.server.shown.size(), 1);
+        const FakeNotificationServer::Notification toast = rig.server.shown.first();
+        QCOMPARE(toast.summary, u"Zed Z. \u00B7 "_s + annSession->me().displayName);
+        QCOMPARE(toast.body, u"are you there?"_s);
+        rig.server.tap(toast.id);
+        QTRY_COMPARE(rig.state->chatToOpen(), chat);
+        QCOMPARE(rig.state->repo(), annSession);
+        QCOMPARE(rig.shell.shown, 1);
     }
 
     void withoutAServerTheToneStillPlays()
