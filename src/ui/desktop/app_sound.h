@@ -4,8 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // The three short sounds of the interface.
 enum class AppSound { sent, incoming, notify };
+
+// All of them in order. Coroutines loop over this rather than over a braced list: GCC 12 does not
+// keep such a list alive across a suspension.
+inline constexpr std::array<AppSound, 3> allSounds{AppSound::sent, AppSound::incoming, AppSound::notify};
 
 // "sent", "incoming", "notify".
 QString soundName(AppSound sound);

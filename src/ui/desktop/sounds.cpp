@@ -26,7 +26,7 @@ Sounds::~Sounds()
 
 QCoro::Task<void> Sounds::play(QString sound)
 {
-    for (const AppSound known : {AppSound::sent, AppSound::incoming, AppSound::notify}) {
+    for (const AppSound known : allSounds) {
         if (soundName(known) == sound) {
             co_await play(known);
             co_return;
@@ -115,7 +115,7 @@ QCoro::Task<void> Sounds::_init()
     // Mixing with other audio and the system's silent mode are the desktop's own business:
     // there is no audio session to configure here.
     const LifetimeGuard::Token alive = _guard.token();
-    for (const AppSound sound : {AppSound::sent, AppSound::incoming, AppSound::notify}) {
+    for (const AppSound sound : allSounds) {
         co_await _load(sound);
         if (!alive)
             co_return;
