@@ -9,23 +9,24 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr std::chrono::milliseconds loadLimit{10'000};
-// A wait step also ends when the effect is deleted meanwhile, which sends no status.
+// Short waits, so that the limit holds even when no status change comes at all.
 constexpr std::chrono::milliseconds waitStep{500};
 
 class SoundEffectPlayer : public SoundPlayer
 {
 public:
     explicit SoundEffectPlayer(const QString &id) { _effect->setObjectName(id); }
-    ~SoundEffectPlayer() override { delete _effect.data(); }
 
     QCoro::Task<void> load(QString resourcePath, double volume) override
     {
-        const QPointer<QSoundEffect> effect = _effect;
+        const QPointer<QSoundEffect> effect = _effect.get();
         effect->setVolume(volume);
         effect->setSource(QUrl(u"qrc"_s + resourcePath));
         // Some audio back ends never leave Loading without a device: give up after a while.
@@ -48,8 +49,7 @@ public:
     }
 
 private:
-    // Owned by hand: a load still waiting for its status must find it gone, not dangling.
-    QPointer<QSoundEffect> _effect = new QSoundEffect;
+    std::unique_ptr<QSoundEffect> _effect = std::make_unique<QSoundEffect>();
 };
 
 } // namespace
