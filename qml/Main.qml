@@ -22,8 +22,12 @@ ApplicationWindow {
     color: Theme.background
     font.pixelSize: 14 * Theme.textScale
 
-    // Until the tray exists, closing the window ends the program.
-    onClosing: Qt.quit()
+    // Set by the desktop shell: the close button then only asks it (hide to the tray or quit).
+    property bool closeHandledByShell: false
+    onClosing: function(close) {
+        if (closeHandledByShell)
+            close.accepted = false
+    }
 
     Root {
         anchors.fill: parent

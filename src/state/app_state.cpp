@@ -13,6 +13,7 @@
 #include "security/app_lock.h"
 #include "security/key_vault.h"
 #include "state/online_session_options.h"
+#include "state/platform_services.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -51,6 +52,8 @@ AppState::~AppState()
     // The local repositories are children and refer to the workspace: they go first.
     _repoSub.reset();
     for (Session &session : _sessions) {
+        if (_calls)
+            _calls->detach(*session.repo);
         session.subscription.reset();
         // It outlives the state until it is disposed.
         session.repo->setParent(nullptr);

@@ -169,6 +169,8 @@ OnlineRepository *AppState::_takeSession(const QString &accountKey)
     if (it == _sessions.end())
         return nullptr;
     OnlineRepository *repository = it->repo;
+    if (_calls)
+        _calls->detach(*repository);
     // Deleting the context drops the events already posted to it.
     _sessions.erase(it);
     if (_repo == repository)

@@ -38,10 +38,12 @@ public:
     virtual void warmUp() = 0;
 };
 
-// Calls: every open online session is attached so that its call frames reach the manager.
+// Calls: every open online session is attached so that its call frames reach the manager, and
+// detached as it closes, before it is disposed, so that the manager never reaches a closed one.
 class CallService
 {
 public:
     virtual ~CallService() = default;
     virtual void attach(OnlineRepository &session) = 0;
+    virtual void detach(OnlineRepository &session) = 0;
 };

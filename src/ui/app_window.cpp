@@ -6,20 +6,33 @@
 #include "ui/bridge/qml_dialog_host.h"
 #include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
+#include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/notifications.h"
+#include "ui/desktop/sound_effect_player.h"
+#include "ui/desktop/sounds.h"
+#include "ui/desktop/system_tray_icon.h"
+#include "ui/desktop/toast_service.h"
+#include "ui/desktop/tray_icon.h"
 #include "ui/engine_setup.h"
 #include "ui/files/native_file_picker.h"
 #include "ui/theme/font_setup.h"
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 
-AppWindow::AppWindow(AppEnvironment environment)
+AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     : _state(std::make_unique<AppState>(std::move(environment)))
     , _dialogs(std::make_unique<QmlDialogHost>(nullptr))
     , _toolkitTexts(std::make_unique<ToolkitTranslations>())
+    , _desktop(std::move(desktop))
     , _startup(std::make_shared<Completion<void>>())
 {
+    if (!_desktop.sounds)
+        _desktop.sounds = std::make_shared<SoundEffectPlayerFactory>();
+    _sounds = std::make_unique<Sounds>(_desktop.sounds, _state->clock());
     ui_services::install(_state.get(), _dialogs.get());
     installNativeFilePicker();
     // Once per process: a later window (tests open several) would only be warned.
@@ -32,6 +45,9 @@ AppWindow::AppWindow(AppEnvironment environment)
 
 AppWindow::~AppWindow()
 {
+    *_alive = false;
+    _notifications.reset();
+    _shell.reset();
     _engine.reset();
     _dialogs->dismissAll();
     ui_services::install(nullptr, nullptr);
@@ -40,7 +56,31 @@ AppWindow::~AppWindow()
 void AppWindow::start()
 {
     _engine->load(QUrl(QStringLiteral("qrc:/Varnel/Ui/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(_engine->rootObjects().value(0));
+    std::unique_ptr<TrayIcon> tray = _desktop.tray ? _desktop.tray() : SystemTrayIcon::createIfAvailable();
+    _shell = std::make_unique<DesktopShell>(window, std::move(tray), [this] { _endProgram(); });
+    _notifications = std::make_unique<Notifications>(_desktop.toasts ? _desktop.toasts() : makeSystemToasts(),
+                                                     *_sounds, *_shell);
+    QObject::connect(_state.get(), &AppState::changed, _shell.get(), [this] { _syncSounds(); });
     detach(_startUp());
+}
+
+void AppWindow::_syncSounds()
+{
+    const Settings &settings = _state->settings();
+    _sounds->enabled = settings.sounds && !settings.notificationsMuted;
+    _sounds->sendSound = settings.sendSound;
+    _sounds->setNotifyTone(settings.notifySound);
+}
+
+void AppWindow::_endProgram()
+{
+    if (_desktop.endProgram) {
+        _desktop.endProgram();
+        return;
+    }
+    _engine.reset();
+    QCoreApplication::exit(0);
 }
 
 QCoro::Task<void> AppWindow::started()
@@ -52,8 +92,20 @@ QCoro::Task<void> AppWindow::started()
 QCoro::Task<void> AppWindow::_startUp()
 {
     const auto startup = _startup;
-    // Never throws: a failure is the error phase.
+    const std::weak_ptr<bool> alive = _alive;
+    // None of these throws: a failure is the error phase, or a line in the debug output and a
+    // window that works without a tray or notification server.
     co_await _state->init();
-    // The desktop shell, the notifications and the updater's clean-up follow here once they exist.
+    if (alive.expired())
+        co_return;
+    _syncSounds();
+    co_await _shell->init(*_state);
+    if (alive.expired())
+        co_return;
+    co_await _notifications->init(*_state);
+    if (alive.expired())
+        co_return;
+    _sounds->warmUp();
+    // The updater's clean-up follows here once it exists.
     startup->setValue();
 }

@@ -12,6 +12,7 @@
 #include "server/server_state.h"
 #include "server/test_server.h"
 #include "state/online_session_options.h"
+#include "state/platform_services.h"
 #include "test_registry.h"
 
 #include <QDir>
@@ -159,6 +160,19 @@ bool loggedOut(TestServer &server, const QString &deviceId)
     }
     return false;
 }
+
+// The open sessions as a call manager sees them; a session detached twice or never attached fails.
+class RecordingCalls : public CallService
+{
+public:
+    QStringList open;
+
+    void attach(OnlineRepository &session) override { open << session.account().username(); }
+    void detach(OnlineRepository &session) override
+    {
+        QVERIFY2(open.removeOne(session.account().username()), "detached without being attached");
+    }
+};
 
 } // namespace
 
@@ -343,6 +357,24 @@ private Q_SLOTS:
         state.reset();
         state = computer.start();
         QCOMPARE(state->phase(), AppPhase::welcome);
+    }
+
+    void callServiceSeesOnlyOpenSessions()
+    {
+        TestServer server;
+        OnlineComputer computer;
+        RecordingCalls calls;
+        auto state = computer.make();
+        state->setCallService(&calls);
+        QCoro::waitFor(state->init());
+        signInAll(*state, server, {u"ann"_s, u"bob"_s, u"cy"_s});
+        QCOMPARE(calls.open, (QStringList{u"ann"_s, u"bob"_s, u"cy"_s}));
+
+        QCOMPARE(outcomeOf(state->logoutOnline()), u"done"_s);
+        QCOMPARE(calls.open, (QStringList{u"ann"_s, u"bob"_s}));
+        // Sessions still open when the state goes are detached too.
+        state.reset();
+        QVERIFY(calls.open.isEmpty());
     }
 
     void serverMove_data()

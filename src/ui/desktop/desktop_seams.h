@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class SoundPlayerFactory;
+class ToastService;
+class TrayIcon;
+
+// The parts of the desktop that a test replaces; each one left empty is the real one.
+struct DesktopSeams
+{
+    // Null result: no tray on this desktop.
+    std::function<std::unique_ptr<TrayIcon>()> tray;
+    std::shared_ptr<SoundPlayerFactory> sounds;
+    std::function<std::unique_ptr<ToastService>()> toasts;
+    // Runs when quitting, after the tray is gone; the real one ends the process with code 0.
+    std::function<void()> endProgram;
+};
