@@ -3,6 +3,8 @@
 
 #include "data/database.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 // The trigger conditions read the frontier, so that a row the build has not reached yet is
@@ -104,6 +106,16 @@ bool search_index::buildStep(AppDatabase &db, int pageSize)
             .run();
         setFrontier(db, *through);
         return false;
+    });
+}
+
+bool search_index::mergeStep(AppDatabase &db, int pages)
+{
+    return db.tx([&] {
+        const int64_t before = sqlite3_total_changes64(db.db());
+        db.cached("INSERT INTO message_search (message_search, rank) VALUES ('merge', ?)").bind(pages).run();
+        // The library's own test of whether the merge found work.
+        return sqlite3_total_changes64(db.db()) - before < 2;
     });
 }
 

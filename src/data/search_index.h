@@ -29,6 +29,10 @@ bool complete(AppDatabase &db);
 int64_t frontier(AppDatabase &db);
 // Indexes up to pageSize more messages in one transaction; true once the index is complete.
 bool buildStep(AppDatabase &db, int pageSize);
+// Merges up to `pages` pages of the index's segments in one transaction; true once nothing is
+// left to merge. A build leaves one small segment per page, which later writes would otherwise
+// pay to merge, message by message.
+bool mergeStep(AppDatabase &db, int pages);
 // Empties the index and restarts its build from the first message, so that rewriting the
 // whole messages table (a restore) fires no index work per row. Call inside the transaction
 // that rewrites it.

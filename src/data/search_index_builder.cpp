@@ -69,7 +69,7 @@ void SearchIndexBuilder::run(std::stop_token stop, std::shared_ptr<Running> runn
         }
         while (!stop.stop_requested()) {
             try {
-                if (search_index::buildStep(*db, kPageSize))
+                if (search_index::buildStep(*db, kPageSize) && search_index::mergeStep(*db, kMergePages))
                     break;
                 // Between pages the lock is free long enough for a waiting writer to take it.
                 pause(stop, std::chrono::milliseconds(3));

@@ -9,7 +9,8 @@
 struct sqlite3;
 
 // Builds the search index of one file on a thread of its own, over a second connection, a
-// page of messages per transaction, so the UI thread never waits for more than one page.
+// page of messages per transaction, so the UI thread never waits for more than one page; then
+// merges the pieces the build made, a few pages per transaction.
 // Stopping it (or destroying it) interrupts the page in progress; the next start, in this
 // process or after the next open, carries on from the frontier stored in the file.
 class SearchIndexBuilder
@@ -26,6 +27,8 @@ public:
 
     // Messages per transaction: a few tens of milliseconds of work.
     static constexpr int kPageSize = 1000;
+    // Index pages merged per transaction once every message is in.
+    static constexpr int kMergePages = 200;
 
 private:
     // The worker's connection while it is open, so that stop() can interrupt a long statement.
