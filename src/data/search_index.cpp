@@ -10,7 +10,9 @@ namespace {
 // The trigger conditions read the frontier, so that a row the build has not reached yet is
 // left to the build: deleting a row from the index that was never in it would corrupt it.
 // The update trigger fires only when the text changed, since every re-store of a message
-// (the upsert) writes text_lower again.
+// (the upsert) writes text_lower again. Segments are merged sixteen at a time rather than four:
+// on a history of a million messages that makes storing a message several times cheaper, and
+// search, which reads a few more segments, stays within a few milliseconds.
 constexpr const char *kInstall = R"sql(
 CREATE VIRTUAL TABLE message_search USING fts5(
   text_lower, content = 'messages', content_rowid = 'rowid',
@@ -20,6 +22,7 @@ CREATE TABLE message_search_state (
   indexed_through INTEGER NOT NULL
 );
 INSERT INTO message_search_state (id, indexed_through) VALUES (1, 0);
+INSERT INTO message_search (message_search, rank) VALUES ('automerge', 16);
 CREATE TRIGGER message_search_insert AFTER INSERT ON messages
 WHEN new.rowid <= (SELECT indexed_through FROM message_search_state)
 BEGIN
