@@ -104,8 +104,10 @@ public:
         QFile in(files().source);
         in.open(QIODevice::ReadOnly);
         _plain = in.readAll();
-        // Filled once so that first-touch page faults are not counted as cipher time.
+        // Written through once, so that first-touch page faults are not counted as cipher time:
+        // filling it is not enough, the first pass still took ten times as long as later ones.
         _out = QByteArray(_plain.size(), '\0');
+        pass();
     }
 
     qint64 size() const { return _plain.size(); }
