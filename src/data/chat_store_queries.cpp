@@ -129,10 +129,12 @@ QList<Message> ChatStore::searchMessages(const QString &viewer, const QString &q
     if (chatId || indexed) {
         // Inside one chat, without the index, its own (chat_id, created_at) index is walked to the end.
         const std::optional<int64_t> cutoff = _recentCutoff(chatId, !chatId || matchable);
-        rows.emplace(chatId ? _db.cached(VARNEL_SEARCH_SELECT "INDEXED BY messages_chat_created WHERE m.chat_id = ?3 "
-                                                              "AND m.created_at >= ?4 AND " VARNEL_SEARCH_LIKE VARNEL_SEARCH_ORDER)
-                            : _db.cached(VARNEL_SEARCH_SELECT "INDEXED BY messages_created WHERE m.created_at >= ?4 AND "
-                                                              VARNEL_SEARCH_LIKE " AND " VARNEL_SEARCH_IN_MY_CHATS VARNEL_SEARCH_ORDER));
+        rows.emplace(chatId ? _db.cached(VARNEL_SEARCH_SELECT "INDEXED BY messages_chat_created "
+                                         "WHERE m.chat_id = ?3 AND m.created_at >= ?4 AND " VARNEL_SEARCH_LIKE
+                                         VARNEL_SEARCH_ORDER)
+                            : _db.cached(VARNEL_SEARCH_SELECT "INDEXED BY messages_created WHERE m.created_at >= ?4 "
+                                         "AND " VARNEL_SEARCH_LIKE " AND " VARNEL_SEARCH_IN_MY_CHATS
+                                         VARNEL_SEARCH_ORDER));
         rows->bind(pattern, viewer, chatId, cutoff.value_or(INT64_MIN));
         QList<Message> found = _searchResults(*rows, viewer);
         if (found.size() == kSearchLimit || !cutoff)
@@ -140,8 +142,9 @@ QList<Message> ChatStore::searchMessages(const QString &viewer, const QString &q
     }
     if (matchable) {
         rows.emplace(_db.cached(VARNEL_SEARCH_SELECT "WHERE m.rowid IN (SELECT rowid FROM message_search "
-                                "WHERE message_search MATCH ?1) AND m.deleted = 0 AND (?3 IS NULL OR m.chat_id = ?3) AND "
-                                VARNEL_SEARCH_IN_MY_CHATS VARNEL_SEARCH_ORDER));
+                                "WHERE message_search MATCH ?1) AND m.deleted = 0 "
+                                "AND (?3 IS NULL OR m.chat_id = ?3) AND " VARNEL_SEARCH_IN_MY_CHATS
+                                VARNEL_SEARCH_ORDER));
         rows->bind(search_index::matchQuery(needle), viewer, chatId);
     } else {
         // The matches are picked from the messages_text index alone, which holds every column the
