@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An attachment-sized file through FileCipher, against one in-memory pass of the same cipher,
 // with the memory the file path needs above what the process already holds.
+#include "interleaved.h"
 #include "peak_memory.h"
 #include "workspace.h"
 
@@ -32,6 +33,19 @@ struct Files
             }
             out.write(block.constData(), std::min<int64_t>(block.size(), bytes - written));
         }
+    }
+
+    void encrypt()
+    {
+        auto fields = QCoro::waitFor(FileCipher::encryptFile(source, sealed));
+        key = fields.first;
+        nonce = fields.second;
+    }
+    void decrypt()
+    {
+        if (key.isEmpty())
+            encrypt();
+        QCoro::waitFor(FileCipher::decryptFile(sealed, opened, key, nonce));
     }
 
     QString dir = bench::scratchDir(QStringLiteral("file-cipher"));
@@ -69,56 +83,85 @@ void measured(benchmark::State &state, Work work)
 
 void encryptFile(benchmark::State &state)
 {
-    Files &f = files();
-    measured(state, [&] {
-        auto fields = QCoro::waitFor(FileCipher::encryptFile(f.source, f.sealed));
-        f.key = fields.first;
-        f.nonce = fields.second;
-    });
+    measured(state, [] { files().encrypt(); });
 }
 BENCHMARK(encryptFile)->Name("fileCipher/encrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void decryptFile(benchmark::State &state)
 {
-    Files &f = files();
-    if (f.key.isEmpty()) {
-        auto fields = QCoro::waitFor(FileCipher::encryptFile(f.source, f.sealed));
-        f.key = fields.first;
-        f.nonce = fields.second;
-    }
-    measured(state, [&] { QCoro::waitFor(FileCipher::decryptFile(f.sealed, f.opened, f.key, f.nonce)); });
+    files().decrypt();
+    measured(state, [] { files().decrypt(); });
 }
 BENCHMARK(decryptFile)->Name("fileCipher/decrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cipher alone over the same bytes already in memory, in the same 1 MiB pieces, each sealed
 // with its own nonce and tag: what is left of the file path is reading, writing and framing.
-void bareCipher(benchmark::State &state)
+class BareCipher
 {
-    QFile in(files().source);
-    in.open(QIODevice::ReadOnly);
-    const QByteArray plain = in.readAll();
-    // Filled once so that first-touch page faults are not counted as cipher time.
-    QByteArray out(plain.size(), '\0');
-    const unsigned char key[32] = {1};
-    unsigned char nonce[12] = {2};
-    unsigned char tag[16];
-    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX *)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const auto *from = reinterpret_cast<const unsigned char *>(plain.constData());
-    auto *to = reinterpret_cast<unsigned char *>(out.data());
-    for (auto _ : state) {
-        for (qint64 at = 0; at < plain.size(); at += FileCipher::chunkSize) {
-            const int piece = int(std::min<qint64>(FileCipher::chunkSize, plain.size() - at));
+public:
+    BareCipher()
+    {
+        QFile in(files().source);
+        in.open(QIODevice::ReadOnly);
+        _plain = in.readAll();
+        // Written through once, so that first-touch page faults are not counted as cipher time:
+        // filling it is not enough, the first pass still took ten times as long as later ones.
+        _out = QByteArray(_plain.size(), '\0');
+        pass();
+    }
+
+    qint64 size() const { return _plain.size(); }
+
+    void pass()
+    {
+        const unsigned char key[32] = {1};
+        unsigned char nonce[12] = {2};
+        unsigned char tag[16];
+        const auto *from = reinterpret_cast<const unsigned char *>(_plain.constData());
+        auto *to = reinterpret_cast<unsigned char *>(_out.data());
+        for (qint64 at = 0; at < _plain.size(); at += FileCipher::chunkSize) {
+            const int piece = int(std::min<qint64>(FileCipher::chunkSize, _plain.size() - at));
             int length = 0;
             nonce[11] = static_cast<unsigned char>(at / FileCipher::chunkSize);
-            EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key, nonce);
-            EVP_EncryptUpdate(ctx.get(), to + at, &length, from + at, piece);
-            EVP_EncryptFinal_ex(ctx.get(), to + at + length, &length);
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag);
+            EVP_EncryptInit_ex(_ctx.get(), EVP_chacha20_poly1305(), nullptr, key, nonce);
+            EVP_EncryptUpdate(_ctx.get(), to + at, &length, from + at, piece);
+            EVP_EncryptFinal_ex(_ctx.get(), to + at + length, &length);
+            EVP_CIPHER_CTX_ctrl(_ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag);
             benchmark::DoNotOptimize(tag);
         }
     }
-    state.SetBytesProcessed(state.iterations() * plain.size());
+
+private:
+    QByteArray _plain;
+    QByteArray _out;
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX *)> _ctx{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
+};
+
+void bareCipher(benchmark::State &state)
+{
+    BareCipher cipher;
+    for (auto _ : state)
+        cipher.pass();
+    state.SetBytesProcessed(state.iterations() * cipher.size());
 }
 BENCHMARK(bareCipher)->Name("fileCipher/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ratios to the bare cipher, each round running both, so that they hold on a loaded machine.
+void encryptAgainstBare(benchmark::State &state)
+{
+    BareCipher cipher;
+    bench::interleaved(state, [] { files().encrypt(); }, [&] { cipher.pass(); });
+}
+BENCHMARK(encryptAgainstBare)->Name("fileCipher/encrypt/interleaved")->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(8);
+
+void decryptAgainstBare(benchmark::State &state)
+{
+    files().decrypt();
+    BareCipher cipher;
+    bench::interleaved(state, [] { files().decrypt(); }, [&] { cipher.pass(); });
+}
+BENCHMARK(decryptAgainstBare)->Name("fileCipher/decrypt/interleaved")->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(8);
 
 } // namespace

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chat list, a long chat's pages and search, over the heavy workspace.
+// The chat list, a long chat's pages, search and ingestion, over the heavy workspace.
+#include "interleaved.h"
 #include "workspace.h"
 
+#include "core/errors.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/search_index.h"
+
+#include <QFile>
 
 #include <benchmark/benchmark.h>
+
+#include <iterator>
 
 namespace {
 
@@ -47,30 +54,125 @@ void pageBack(benchmark::State &state)
 }
 BENCHMARK(pageBack)->Name("store/listMessages/pageBack")->Unit(benchmark::kMicrosecond);
 
+// Needles of every kind: a word in about one message in seven, the rare word, absent texts,
+// one and two characters, LIKE's own characters, and texts beyond ASCII.
+struct Needle
+{
+    const char *label;
+    const char *text;
+};
+const Needle kNeedles[] = {
+    {"common", "meeting"},  {"rare", "zephyr"},     {"absent", "qqxqq"},       {"oneChar", "e"},
+    {"twoChars", "ou"},     {"percent", "50%"},     {"underscore", "a_b"},     {"cyrillic", "спасибо"},
+    {"sharpS", "straße"},   {"accent", "café"},     {"cjkTwo", "日本"},        {"phrase", "the meeting"},
+};
+
+// Every needle over all chats (range 0 false) or inside the 200,000-message chat.
 void search(benchmark::State &state)
 {
     ChatStore &store = workspace().store;
+    const Needle &needle = kNeedles[state.range(0)];
+    const std::optional<QString> chat = state.range(1) ? std::optional(bench::chatId(0)) : std::nullopt;
+    const QString query = QString::fromUtf8(needle.text);
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.searchMessages(bench::me, bench::rareWord));
-    state.counters["hits"] = double(store.searchMessages(bench::me, bench::rareWord).size());
+        benchmark::DoNotOptimize(store.searchMessages(bench::me, query, chat));
+    state.SetLabel(std::string(needle.label) + (chat ? " in one chat" : " in all chats"));
+    state.counters["hits"] = double(store.searchMessages(bench::me, query, chat).size());
 }
-BENCHMARK(search)->Name("store/searchMessages")->Unit(benchmark::kMillisecond);
+BENCHMARK(search)
+    ->Name("store/searchMessages")
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kNeedles)) - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
-// The floor for any search over the lowered text: one bare scan with the same pattern.
-void searchFloor(benchmark::State &state)
+// Messages stored one by one, as they arrive, into the heavy workspace with and without the
+// index keeping up (its frontier moved aside, which pauses the triggers); each round is rolled
+// back, so the workspace stays as it is.
+class Ingestion
+{
+public:
+    static constexpr int kMessages = 2000;
+
+    explicit Ingestion(AppDatabase &db) : _db(db), _store(db) { }
+
+    void run(bool indexed)
+    {
+        _db.exec("BEGIN IMMEDIATE");
+        try {
+            if (!indexed)
+                _db.exec("UPDATE message_search_state SET indexed_through = 0");
+            for (int i = 0; i < kMessages; ++i, ++_next) {
+                _store.insertMessage(Message{
+                    .id = QStringLiteral("ingest%1").arg(_next),
+                    .chatId = bench::chatId(1),
+                    .seq = 10'000'000 + _next,
+                    .senderId = bench::me,
+                    .text = QStringLiteral("arriving message %1 about the meeting tomorrow, see you at the office").arg(_next),
+                    .createdAt = QDateTime::currentDateTimeUtc(),
+                });
+            }
+        } catch (...) {
+            _db.exec("ROLLBACK");
+            throw;
+        }
+        _db.exec("ROLLBACK");
+    }
+
+private:
+    AppDatabase &_db;
+    ChatStore _store;
+    int64_t _next = 0;
+};
+
+void ingestion(benchmark::State &state)
+{
+    Ingestion ingest(*workspace().db);
+    bench::interleaved(state, [&] { ingest.run(true); }, [&] { ingest.run(false); });
+    state.counters["msg_per_s"] = benchmark::Counter(double(state.iterations()) * Ingestion::kMessages,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(ingestion)->Name("store/ingestion/withIndex")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// The share of the file that the index takes: its blocks (nearly all of it) against the pages.
+void indexShare(benchmark::State &state)
 {
     AppDatabase &db = *workspace().db;
-    const QString pattern = QStringLiteral("%") + bench::rareWord + QStringLiteral("%");
-    int64_t count = 0;
+    double share = 0;
     for (auto _ : state) {
-        Statement row = db.cached("SELECT count(*) FROM messages WHERE text_lower LIKE ?");
-        row.bind(pattern);
-        row.next();
-        count = row.int64(0);
-        row.reset();
+        Statement sizes = db.prepare(QStringLiteral(
+            "SELECT (SELECT sum(length(block)) FROM message_search_data), "
+            "(SELECT page_count FROM pragma_page_count) * (SELECT page_size FROM pragma_page_size)"));
+        sizes.next();
+        share = double(sizes.int64(0)) / double(sizes.int64(1));
+        state.counters["file_MiB"] = double(sizes.int64(1)) / double(1 << 20);
+        sizes.reset();
     }
-    state.counters["matches"] = double(count);
+    state.counters["index_share"] = share;
 }
-BENCHMARK(searchFloor)->Name("store/searchMessages/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(indexShare)->Name("store/searchIndex/share")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first open of a file from before the index: the build must run after open returns.
+void openWithoutIndex(benchmark::State &state)
+{
+    const QString path = bench::scratchDir(QStringLiteral("open-without-index")) + QStringLiteral("/workspace.db");
+    if (!QFile::copy(bench::workspacePath(), path))
+        state.SkipWithError("cannot copy the workspace");
+    const auto dropIndex = [&path] {
+        auto db = AppDatabase::attach(path, bench::databaseKey());
+        db->exec("PRAGMA secure_delete = OFF");
+        db->exec("DROP TRIGGER IF EXISTS message_search_insert; DROP TRIGGER IF EXISTS message_search_delete; "
+                 "DROP TRIGGER IF EXISTS message_search_update; DROP TABLE IF EXISTS message_search; "
+                 "DROP TABLE IF EXISTS message_search_state; DROP INDEX IF EXISTS messages_created;");
+        db->close();
+    };
+    dropIndex();
+    for (auto _ : state) {
+        auto db = AppDatabase::open(path, bench::databaseKey());
+        state.PauseTiming();
+        db->close();
+        dropIndex();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(openWithoutIndex)->Name("open/AppDatabase::open/withoutIndex")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

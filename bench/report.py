@@ -13,7 +13,6 @@ FIGURES = [
     ("ChatStore::listChats, 2,000 chats", "store/listChats", "<= 16 ms", lambda t: t <= 16 * MS),
     ("listMessages newest 50 of 200,000", "store/listMessages/newest", "<= 1 ms", lambda t: t <= 1 * MS),
     ("listMessages one page back", "store/listMessages/pageBack", "<= 1 ms", lambda t: t <= 1 * MS),
-    ("searchMessages over 1M", "store/searchMessages", "<= 300 ms", lambda t: t <= 300 * MS),
     ("E2ee::encrypt x 50 devices + payload", "e2ee/encryptFor50", "<= 10 ms", lambda t: t <= 10 * MS),
     ("  same, each encrypt committing alone", "e2ee/encryptFor50/autocommit", "-", None),
     ("E2ee::decrypt of 1,000 type-2 envelopes, each committing", "e2ee/decrypt1000/oneTransaction:0", "-", None),
@@ -21,11 +20,19 @@ FIGURES = [
     ("ingestion of 1,000 type-2 messages (decrypt, store, events)", "e2ee/ingest1000", ">= 2,000 msg/s",
      lambda t: 1000 / t >= 2000),
     ("AppDatabase::open of the 1M database", "open/AppDatabase::open", "<= 50 ms", lambda t: t <= 50 * MS),
+    ("  same, first open of a file without the search index", "open/AppDatabase::open/withoutIndex", "<= 50 ms",
+     lambda t: t <= 50 * MS),
+]
+# Ratios whose subject and baseline ran interleaved in one benchmark: (label, benchmark, budget
+# text, check on the median ratio of subject time to baseline time).
+INTERLEAVED = [
+    ("FileCipher encrypt speed / bare EVP (interleaved)", "fileCipher/encrypt/interleaved", ">= 0.70",
+     lambda r: 1 / r >= 0.7),
+    ("FileCipher decrypt speed / bare EVP (interleaved)", "fileCipher/decrypt/interleaved", ">= 0.70",
+     lambda r: 1 / r >= 0.7),
 ]
 # (label, measured, baseline, budget text, check on measured/baseline time ratio)
 RATIOS = [
-    ("searchMessages / bare count(*) LIKE", "store/searchMessages", "store/searchMessages/baseline",
-     "<= 1.3", lambda r: r <= 1.3),
     ("FileCipher encrypt speed / bare EVP", "fileCipher/encrypt", "fileCipher/baseline",
      ">= 0.70", lambda r: 1 / r >= 0.7),
     ("FileCipher decrypt speed / bare EVP", "fileCipher/decrypt", "fileCipher/baseline",
@@ -88,6 +95,36 @@ def main():
         t, b = seconds(runs[name]), seconds(runs[base])
         shown = b / t if "speed" in label else t / b
         rows.append((label, f"{shown:.2f} ({show(t)} vs {show(b)})", budget, "yes" if check(t / b) else "NO"))
+    for label, name, budget, check in INTERLEAVED:
+        if name not in runs:
+            rows.append((label, "not run", budget, "-"))
+            continue
+        b = runs[name]
+        speed = "speed" in label
+        shown = [1 / b[k] if speed else b[k] for k in ("ratio", "ratio_max", "ratio_min")]
+        rows.append((label, f"{shown[0]:.2f} (rounds {shown[1]:.2f}-{shown[2]:.2f})", budget,
+                     "yes" if check(b["ratio"]) else "NO"))
+    # Search over every needle: 3+ characters within the budgets, shorter ones only listed.
+    for name in sorted((n for n in runs if re.fullmatch(r"store/searchMessages/\d+/\d+", n)),
+                       key=lambda n: tuple(int(x) for x in n.split("/")[2:])[::-1]):
+        b = runs[name]
+        label = "searchMessages: " + b.get("label", name)
+        short = any(k in label for k in ("oneChar", "twoChars", "cjkTwo"))
+        one_chat = "one chat" in label
+        t = seconds(b)
+        budget = "no slower than the scan" if short else ("<= 10 ms" if one_chat else "<= 30 ms")
+        met = "-" if short else ("yes" if t <= (10 if one_chat else 30) * MS else "NO")
+        rows.append((label, f"{show(t)} ({b.get('hits', 0):.0f} hits)", budget, met))
+    if "store/ingestion/withIndex" in runs:
+        b = runs["store/ingestion/withIndex"]
+        rate = 2000 / seconds(b)
+        rows.append(("ingestion into the 1M database, with the index", f"{rate:,.0f} msg/s "
+                     f"({b['ratio']:.2f}x the time without it, rounds {b['ratio_min']:.2f}-{b['ratio_max']:.2f})",
+                     ">= 5,000 msg/s", "yes" if rate >= 5000 else "NO"))
+    if "store/searchIndex/share" in runs:
+        b = runs["store/searchIndex/share"]
+        rows.append(("search index share of the database", f"{b['index_share'] * 100:.0f} % of {b['file_MiB']:.0f} MiB",
+                     "<= 60 %", "yes" if b["index_share"] <= 0.6 else "NO"))
     # Start-up against the floor of the same run: first frame, usable screen, resident memory.
     if "startup/varnel" in runs and "startup/floor" in runs:
         app, floor = runs["startup/varnel"], runs["startup/floor"]

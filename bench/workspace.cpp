@@ -4,10 +4,12 @@
 #include "core/time.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/search_index.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -204,6 +206,24 @@ private:
     std::mt19937_64 _rng{kSeed};
 };
 
+// A workspace made before the search index existed gets it here, once, before anything is timed.
+void waitForSearchIndex(const QString &path)
+{
+    auto db = AppDatabase::open(path, bench::databaseKey());
+    if (search_index::complete(*db))
+        return;
+    std::fprintf(stderr, "building the search index of the %s workspace (once) ...\n", bench::scale().name);
+    QElapsedTimer timer;
+    timer.start();
+    while (!search_index::complete(*db))
+        QThread::msleep(100);
+    std::fprintf(stderr, "search index built in %.1f s\n", double(timer.elapsed()) / 1000.0);
+    // The background build goes on merging; what is timed must not run beside it.
+    while (!search_index::mergeStep(*db, 1000)) { }
+    std::fprintf(stderr, "and merged after %.1f s\n", double(timer.elapsed()) / 1000.0);
+    db->close();
+}
+
 QString cacheDir()
 {
     const QByteArray fromEnv = qgetenv("VARNEL_BENCH_CACHE");
@@ -244,8 +264,13 @@ QString bench::workspacePath()
                              .arg(cacheDir())
                              .arg(kGeneratorVersion)
                              .arg(QString::fromLatin1(scale().name));
-    if (QFile::exists(path))
+    static bool indexed = false;
+    if (QFile::exists(path)) {
+        if (!indexed)
+            waitForSearchIndex(path);
+        indexed = true;
         return path;
+    }
     QDir().mkpath(cacheDir());
     // Made beside the final name and renamed, so an interrupted run leaves no half file behind.
     const QString partial = path + QStringLiteral(".partial");

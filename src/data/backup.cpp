@@ -11,6 +11,7 @@
 #include "core/worker.h"
 #include "data/backup_document.h"
 #include "data/database.h"
+#include "data/search_index.h"
 
 #include <QDir>
 #include <QFile>
@@ -457,6 +458,8 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
 
     const QString avatarsDir = QDir(filesDir).filePath(QStringLiteral("avatars"));
     db.tx([&] {
+        // Emptied first, the search index costs nothing per row; it is built again afterwards.
+        search_index::reset(db);
         for (auto table = std::rbegin(tables); table != std::rend(tables); ++table)
             db.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*table))).run();
         RowWriter writer(db);
@@ -488,4 +491,5 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
         }
     });
     staged.moveIntoPlace();
+    db.buildSearchIndexInBackground();
 }

@@ -103,36 +103,37 @@ QHash<QString, QList<ChatMember>> ChatStore::_membersOf(const QSet<QString> &cha
         out.insert(id, {});
     // Whole-table scans: joining users per membership row, or filtering the rows in SQL, costs
     // several times more than reading both tables once. Memberships come in rowid order, the
-    // order each chat's list keeps.
-    QHash<QString, UserProfile> users;
+    // order each chat's list keeps. Users are keyed and looked up by the ids' stored bytes: no
+    // text is made for an id that only serves a lookup, which is most of them.
+    QHash<QByteArray, UserProfile> users;
     Statement userRows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u");
     while (userRows.next()) {
-        UserProfile user = _user(userRows, 0);
-        const QString id = user.id;
-        users.insert(id, std::move(user));
+        const QByteArray id = userRows.utf8View(0);
+        users.insert(QByteArray(id.constData(), id.size()), _user(userRows, 0));
     }
     const QString defaultRole = MemberOptions{}.role;
     Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
                                 "cm.last_delivered_seq FROM chat_members cm ORDER BY cm.rowid");
     // A chat's memberships mostly follow one another: look its list up only when the chat changes.
-    QString lastChatId;
+    QByteArray lastChatId;
     auto chat = out.end();
     while (rows.next()) {
-        const QString chatId = rows.text(0);
-        if (chatId != lastChatId) {
-            chat = out.find(chatId);
-            lastChatId = chatId;
+        const QByteArray chatId = rows.utf8View(0);
+        if (chatId != lastChatId || lastChatId.isNull()) {
+            lastChatId = QByteArray(chatId.constData(), chatId.size());
+            chat = out.find(QString::fromUtf8(chatId));
         }
         if (chat == out.end())
             continue;
-        const QString userId = rows.text(1);
-        const auto user = users.constFind(userId);
+        const auto user = users.constFind(rows.utf8View(1));
+        const bool known = user != users.cend();
+        const QString userId = known ? user->id : rows.text(1);
         chat->append(ChatMember{
-            .userId = user == users.cend() ? userId : user->id,
+            .userId = userId,
             .role = rows.int64(2) == 1 ? defaultRole : rows.text(3),
             .lastReadSeq = rows.int64(4),
             .lastDeliveredSeq = rows.int64(5),
-            .user = user == users.cend() ? unknownUser(userId) : *user,
+            .user = known ? *user : unknownUser(userId),
         });
     }
     return out;

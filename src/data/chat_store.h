@@ -175,6 +175,11 @@ private:
     // Without attachments and reactions; its columns start at `first`.
     Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);
     QList<Message> _messages(Statement &rows, const QString &viewer, const QList<ChatMember> &members);
+    // Search's rows, each chat's members read once.
+    QList<Message> _searchResults(Statement &rows, const QString &viewer);
+    // The creation time of the oldest message that search's first pass reads (of one chat or
+    // of all); none when it reads them all: unbounded, or the history is shorter.
+    std::optional<int64_t> _recentCutoff(const std::optional<QString> &chatId, bool bounded);
     int64_t _nowMs() const;
 
     AppDatabase &_db;

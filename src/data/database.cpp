@@ -4,9 +4,14 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/search_index.h"
+#include "data/search_index_builder.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -56,6 +61,22 @@ void addQueryIndexes(AppDatabase &db)
     }
 }
 
+// The library's own busy timeout sleeps whole seconds in this build (no usleep): poll every
+// millisecond instead, so a writer gets the lock soon after the index build's page ends.
+int waitWhileBusy(void *limitMs, int attempts)
+{
+    if (attempts >= *static_cast<const int *>(limitMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+// How long a statement waits for the other connection's transaction: the UI thread waits out
+// one page of the index build; the build waits for the UI thread's transactions, retrying
+// after that.
+const int kUiBusyLimitMs = 10'000;
+const int kWorkerBusyLimitMs = 1'000;
+
 } // namespace
 
 AppDatabase::AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted)
@@ -69,6 +90,30 @@ AppDatabase::~AppDatabase()
 }
 
 std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QString &key)
+{
+    std::unique_ptr<AppDatabase> db = connect(path, key, &kUiBusyLimitMs);
+    try {
+        db->migrate();
+        addQueryIndexes(*db);
+        search_index::install(*db);
+    } catch (const StorageException &) {
+        throw;
+    } catch (...) {
+        throw storageError("unreadable");
+    }
+    db->_path = QFileInfo(path).absoluteFilePath();
+    db->_key = key;
+    if (!search_index::complete(*db))
+        db->buildSearchIndexInBackground();
+    return db;
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::attach(const QString &path, const QString &key)
+{
+    return connect(path, key, &kWorkerBusyLimitMs);
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::connect(const QString &path, const QString &key, const int *busyLimitMs)
 {
     const QFileInfo file(path);
     if (path.isEmpty() || !QDir().mkpath(file.absolutePath()))
@@ -104,11 +149,10 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QStrin
         // working set of a heavy history, so it is not read and decrypted again on every call;
         // memory a desktop client can spare, taken only as pages are read.
         probe.exec("PRAGMA cache_size = -65536");
+        sqlite3_busy_handler(connection->handle, &waitWhileBusy, const_cast<int *>(busyLimitMs));
         probe._connection.reset(); // hand the connection on without closing it
 
         db.reset(new AppDatabase(connection, encrypted));
-        db->migrate();
-        addQueryIndexes(*db);
         return db;
     } catch (const StorageException &) {
         connection->close();
@@ -256,8 +300,17 @@ sqlite3 *AppDatabase::db() const
     return _connection ? _connection->handle : nullptr;
 }
 
+void AppDatabase::buildSearchIndexInBackground()
+{
+    live();
+    if (!_searchIndexBuilder)
+        _searchIndexBuilder = std::make_unique<SearchIndexBuilder>(_path, _key);
+    _searchIndexBuilder->start();
+}
+
 void AppDatabase::close()
 {
+    _searchIndexBuilder.reset();
     if (_connection)
         _connection->close();
 }

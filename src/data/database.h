@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct SqliteConnection;
+class SearchIndexBuilder;
 
 // One open database file: keyed with SQLCipher, migrated to the current schema, with
 // synchronous transactions and the small key/value table "meta".
@@ -29,7 +30,11 @@ public:
     // Creates the folder and the file when missing, keys it (64 lower-case hex digits),
     // sets the connection's pragmas and migrates. Throws StorageException with the codes
     // "open_failed", "bad_key", "unreadable", "newer_schema" or "migration_failed_v<N>".
+    // A file whose search index is incomplete gets it built on a thread of its own.
     static std::unique_ptr<AppDatabase> open(const QString &path, const QString &key);
+    // One more connection to a file that open() has made ready: keyed, with the same pragmas,
+    // but no migration and no background work. For a worker thread, which then owns it.
+    static std::unique_ptr<AppDatabase> attach(const QString &path, const QString &key);
 
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
@@ -81,11 +86,16 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
 
+    // (Re)starts the background build of the search index (see data/search_index.h): open()
+    // does for a file whose index is incomplete, a restore after it reset the index.
+    void buildSearchIndexInBackground();
+
     bool encrypted() const { return _encrypted; }
     bool isOpen() const;
     // The raw connection, for code that needs the library directly; null after close().
     sqlite3 *db() const;
-    // Closes the connection; later calls throw StateError. Safe to call twice.
+    // Stops a background build (after its current page) and closes the connection; later
+    // calls throw StateError. Safe to call twice.
     void close();
 
 private:
@@ -95,6 +105,7 @@ private:
     struct IsTask<QCoro::Task<T>> : std::true_type { };
 
     AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted);
+    static std::unique_ptr<AppDatabase> connect(const QString &path, const QString &key, const int *busyLimitMs);
     sqlite3 *live() const;
     Statement makeStatement(const char *sql, int length, bool keep);
     void beginTransaction();
@@ -103,4 +114,7 @@ private:
 
     std::shared_ptr<SqliteConnection> _connection;
     bool _encrypted;
+    QString _path;
+    QString _key;
+    std::unique_ptr<SearchIndexBuilder> _searchIndexBuilder;
 };

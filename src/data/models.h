@@ -96,6 +96,10 @@ struct ChatMember
 
     bool isAdmin() const;
 };
+// Strings and optional strings only: a list of them grows by moving its bytes, which the chat
+// list, with tens of thousands of memberships, feels.
+Q_DECLARE_TYPEINFO(UserProfile, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ChatMember, Q_RELOCATABLE_TYPE);
 
 // A chat as one viewer sees it.
 struct Chat

@@ -231,6 +231,13 @@ QString Statement::text(int column) const
     return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
 }
 
+QByteArray Statement::utf8View(int column) const
+{
+    sqlite3_stmt *stmt = live();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return data ? QByteArray::fromRawData(data, sqlite3_column_bytes(stmt, column)) : QByteArray();
+}
+
 std::optional<QString> Statement::optText(int column) const
 {
     if (isNull(column))

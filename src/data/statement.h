@@ -78,6 +78,9 @@ public:
     std::optional<QString> optText(int column) const;
     std::optional<int64_t> optInt64(int column) const;
     QByteArray blob(int column) const;
+    // A text column's UTF-8 bytes without a copy, for lookups in tight loops: valid only until
+    // the statement steps, resets or reads the column in another form.
+    QByteArray utf8View(int column) const;
     // The stored value as it is: null, qlonglong, double, QString or QByteArray.
     QVariant value(int column) const;
 

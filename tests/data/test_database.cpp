@@ -13,6 +13,8 @@ namespace {
 const QStringList kTables = {
     QStringLiteral("attachments"), QStringLiteral("chat_members"), QStringLiteral("chat_prefs"),
     QStringLiteral("chats"), QStringLiteral("drafts"), QStringLiteral("hidden_messages"),
+    QStringLiteral("message_search"), QStringLiteral("message_search_config"), QStringLiteral("message_search_data"),
+    QStringLiteral("message_search_idx"), QStringLiteral("message_search_state"),
     QStringLiteral("messages"), QStringLiteral("meta"), QStringLiteral("outbox"),
     QStringLiteral("reactions"), QStringLiteral("remote_devices"), QStringLiteral("signal_identities"),
     QStringLiteral("signal_identity"), QStringLiteral("signal_prekeys"), QStringLiteral("signal_sessions"),
@@ -20,7 +22,7 @@ const QStringList kTables = {
 };
 const QStringList kIndexes = {
     QStringLiteral("attachments_msg"), QStringLiteral("chat_members_user"), QStringLiteral("messages_chat_created"),
-    QStringLiteral("messages_chat_seq"), QStringLiteral("messages_text"), QStringLiteral("remote_devices_user"),
+    QStringLiteral("messages_chat_seq"), QStringLiteral("messages_created"), QStringLiteral("messages_text"), QStringLiteral("remote_devices_user"),
 };
 
 QString storageCode(const std::function<void()> &f)
