@@ -17,18 +17,12 @@ Item {
 
     // Read again on every change of this attachment's file.
     property int revision: 0
-    readonly property bool onDisk: {
-        revision
-        return files && attachment ? files.hasLocalFile(attachment) : false
-    }
+    readonly property bool onDisk: revision >= 0 && (files && attachment ? files.hasLocalFile(attachment) : false)
     readonly property string mime: attachment && attachment.mime ? String(attachment.mime) : ""
     readonly property string iconName: !onDisk ? "download"
                                      : mime.startsWith("video/") ? "play_arrow"
                                      : mime.startsWith("audio/") ? "music_note" : "document"
-    readonly property var fileState: {
-        revision
-        return files && attachment ? files.state(attachment.id) : ({status: "idle"})
-    }
+    readonly property var fileState: revision >= 0 && (files && attachment ? files.state(attachment.id) : ({status: "idle"}))
     readonly property real naturalWidth: 46 + 10 + Math.max(nameText.implicitWidth, sizeText.implicitWidth) + 4
 
     implicitHeight: 2 + 46 + 4

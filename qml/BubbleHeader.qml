@@ -18,9 +18,21 @@ Column {
     readonly property string quoteText: !row || !row.replyTo ? "…"
                                       : row.replyTo.deleted ? Tr.t("message_deleted")
                                       : row.replyTo.preview
-    readonly property real naturalWidth: Math.max(showsName ? nameText.implicitWidth : 0,
-                                                  showsForward ? forwardText.implicitWidth : 0,
-                                                  showsQuote ? quote.naturalWidth : 0)
+    // Measured apart from the lines, whose width follows the bubble's.
+    readonly property real naturalWidth: Math.ceil(Math.max(showsName ? nameMetrics.advanceWidth : 0,
+                                                            showsForward ? forwardMetrics.advanceWidth : 0,
+                                                            showsQuote ? quote.naturalWidth : 0))
+
+    TextMetrics {
+        id: nameMetrics
+        font: nameText.font
+        text: nameText.text
+    }
+    TextMetrics {
+        id: forwardMetrics
+        font: forwardText.font
+        text: forwardText.text
+    }
 
     visible: hasLines
 

@@ -19,10 +19,7 @@ Item {
     signal tapped()
 
     property int revision: 0
-    readonly property var fileState: {
-        revision
-        return files && attachment ? files.state(attachment.id) : ({status: "idle"})
-    }
+    readonly property var fileState: revision >= 0 && (files && attachment ? files.state(attachment.id) : ({status: "idle"}))
     readonly property string status: fileState.status
     readonly property bool decoded: picture.status === BubblePicture.Ready
     readonly property bool broken: status === "ready" && picture.status === BubblePicture.Error

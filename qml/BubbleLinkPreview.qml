@@ -14,10 +14,7 @@ Item {
     property color textColor
 
     property int revision: 0
-    readonly property var preview: {
-        revision
-        return previews && url !== "" ? previews.preview(url) : undefined
-    }
+    readonly property var preview: revision >= 0 && (previews && url !== "" ? previews.preview(url) : undefined)
     readonly property bool shown: preview !== undefined && preview !== null
     readonly property real naturalWidth: shown ? 3 + 8 + Math.max(site.implicitWidth, title.implicitWidth,
                                                                   description.implicitWidth) + 8 : 0

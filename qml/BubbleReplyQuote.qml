@@ -15,7 +15,18 @@ Item {
 
     signal tapped()
 
-    readonly property real naturalWidth: 3 + 8 + Math.max(nameText.implicitWidth, bodyText.implicitWidth) + 8
+    readonly property real naturalWidth: 3 + 8 + Math.max(nameMetrics.advanceWidth, bodyMetrics.advanceWidth) + 8
+
+    TextMetrics {
+        id: nameMetrics
+        font: nameText.font
+        text: quote.name
+    }
+    TextMetrics {
+        id: bodyMetrics
+        font: bodyText.font
+        text: quote.text
+    }
 
     implicitHeight: box.height + 2 + 4
     height: implicitHeight

@@ -4,7 +4,8 @@ import Varnel.Ui
 
 // A message text with its links and mentions, and the meta at the bottom right: on the last
 // line when that line leaves room for it, else on a line of its own below. The text is turned
-// into rich text in C++ from escaped pieces; link targets are token numbers, not URLs.
+// into rich text in C++ from escaped pieces; link targets are token numbers, not URLs. A Text
+// (not a TextEdit) takes presses only on links, so a tap elsewhere reaches the row.
 Item {
     id: root
 
@@ -22,38 +23,30 @@ Item {
 
     signal mentionTapped(string username)
 
+    readonly property string richText: MessageText.richText(text, linkColor)
     // The invisible box after the last line that keeps the place of the meta.
     readonly property real metaBoxWidth: meta.estimateWidth + 16
-    // Right end of the last line, read again whenever the layout changes.
-    readonly property real lastLineEnd: {
-        edit.contentWidth
-        edit.contentHeight
-        edit.width
-        return edit.length > 0 ? edit.positionToRectangle(edit.length).x : 0
-    }
+    readonly property real lastLineEnd: maxWidth > 0 ? MessageText.lastLineEnd(richText, label.font, label.width) : 0
     readonly property bool metaOnLastLine: lastLineEnd + metaBoxWidth <= maxWidth
-    readonly property real naturalWidth: Math.min(maxWidth, Math.max(edit.implicitWidth,
+    readonly property real naturalWidth: Math.min(maxWidth, Math.max(label.implicitWidth,
                                                   metaOnLastLine ? lastLineEnd + metaBoxWidth : metaBoxWidth))
-    readonly property alias hoveredLink: edit.hoveredLink
+    readonly property alias hoveredLink: label.hoveredLink
 
     implicitWidth: naturalWidth
-    implicitHeight: edit.height + (metaOnLastLine ? 0 : meta.height) + 2
+    implicitHeight: label.height + (metaOnLastLine ? 0 : meta.height) + 2
     width: implicitWidth
     height: implicitHeight
 
-    TextEdit {
-        id: edit
+    Text {
+        id: label
         objectName: "messageText"
-        width: Math.min(implicitWidth, root.maxWidth)
-        readOnly: true
-        selectByMouse: false
-        activeFocusOnPress: false
-        textFormat: TextEdit.RichText
-        wrapMode: TextEdit.Wrap
+        width: Math.min(Math.ceil(implicitWidth), root.maxWidth)
+        textFormat: Text.RichText
+        wrapMode: Text.Wrap
         color: root.textColor
         font.pixelSize: root.fontSize * Theme.textScale
         font.italic: root.italic
-        text: MessageText.richText(root.text, root.linkColor)
+        text: root.richText
         onLinkActivated: function(link) {
             const token = MessageText.token(root.text, link)
             if (token.kind === "mention")
@@ -63,7 +56,7 @@ Item {
         }
 
         HoverHandler {
-            cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+            cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
         }
     }
 

@@ -56,25 +56,33 @@ public:
             row->setProperty(it.key().toUtf8().constData(), it.value());
         row->setProperty("message", message_values::fromMessage(message));
     }
-    template<typename T = QQuickItem>
-    T *find(const QString &objectName)
+    // Items by object name through the visual tree: delegates of repeaters are children of
+    // their items there, not QObject children.
+    QQuickItem *find(const QString &objectName)
     {
-        return root()->findChild<T *>(objectName);
+        const QList<QQuickItem *> all = collect(root(), objectName, false);
+        return all.isEmpty() ? nullptr : all.first();
     }
-    QList<QQuickItem *> findAll(const QString &objectName)
-    {
-        QList<QQuickItem *> shown;
-        for (QQuickItem *item : root()->findChildren<QQuickItem *>(objectName))
-            if (item->isVisible())
-                shown.append(item);
-        return shown;
-    }
+    // Those of them that are shown.
+    QList<QQuickItem *> findAll(const QString &objectName) { return collect(root(), objectName, true); }
     // The item is visible on screen (itself and all its parents).
     static bool shown(const QQuickItem *item) { return item && item->isVisible() && item->height() > 0; }
 
     QStringList warnings;
 
 private:
+    static QList<QQuickItem *> collect(QQuickItem *item, const QString &objectName, bool visibleOnly)
+    {
+        QList<QQuickItem *> found;
+        if (!item || (visibleOnly && !item->isVisible()))
+            return found;
+        if (item->objectName() == objectName)
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            found += collect(child, objectName, visibleOnly);
+        return found;
+    }
+
     // One row on the wallpaper colour with the chat's file and preview helpers.
     static constexpr const char *bench = R"(
 import QtQuick

@@ -219,6 +219,27 @@ private Q_SLOTS:
                  (QVariantMap{{u"kind"_s, u"mention"_s}, {u"value"_s, u"anna"_s}}));
         QCOMPARE(helper.token(text, u"tok:3"_s),
                  (QVariantMap{{u"kind"_s, u"link"_s}, {u"value"_s, u"https://a.io/x"_s}}));
+        // Links underlined in the link colour at alpha 120; mentions in weight 500, not underlined.
+        QTextDocument document;
+        document.setHtml(html);
+        bool sawLink = false;
+        bool sawMention = false;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.anchorHref() == u"tok:3"_s) {
+                    sawLink = true;
+                    QVERIFY(format.fontUnderline());
+                    QCOMPARE(format.underlineColor(), QColor(0, 0, 255, 120));
+                    QCOMPARE(format.foreground().color(), QColor(Qt::blue));
+                } else if (format.anchorHref() == u"tok:1"_s) {
+                    sawMention = true;
+                    QVERIFY(!format.fontUnderline());
+                    QCOMPARE(format.fontWeight(), 500);
+                }
+            }
+        }
+        QVERIFY(sawLink && sawMention);
         // Plain pieces, numbers out of range and foreign targets name nothing.
         for (const QString &href : {u"tok:0"_s, u"tok:2"_s, u"tok:9"_s, u"tok:-1"_s, u"tok:x"_s,
                                     u"https://a.io/x"_s, QString()})

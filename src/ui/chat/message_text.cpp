@@ -4,6 +4,9 @@
 #include "ui/chat/attachment_opener.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace message_text {
 
@@ -163,6 +166,21 @@ QVariantMap MessageText::token(const QString &text, const QString &href) const
     const bool mention = span->kind == message_text::Span::Kind::mention;
     return {{QStringLiteral("kind"), mention ? QStringLiteral("mention") : QStringLiteral("link")},
             {QStringLiteral("value"), span->value}};
+}
+
+double MessageText::lastLineEnd(const QString &richText, const QFont &font, double width) const
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setHtml(richText);
+    document.setTextWidth(width > 0 ? width : -1);
+    const QTextBlock last = document.lastBlock();
+    const QTextLayout *layout = last.layout();
+    if (!layout || layout->lineCount() == 0)
+        return 0;
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    return line.x() + line.naturalTextWidth();
 }
 
 bool MessageText::openUrl(const QString &link) const

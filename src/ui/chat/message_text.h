@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -63,6 +64,9 @@ public:
     Q_INVOKABLE QString firstUrl(const QString &text) const;
     // {kind: "link"|"mention", value} for a span target of richText, or {} for anything else.
     Q_INVOKABLE QVariantMap token(const QString &text, const QString &href) const;
+    // Where the last line of the rich text ends when laid out in the font at the width, as a
+    // text item lays it out; the bubble puts the meta there when it fits.
+    Q_INVOKABLE double lastLineEnd(const QString &richText, const QFont &font, double width) const;
     // Hands an http, https or mailto link to the system's handler; false (nothing opened) for
     // any other text.
     Q_INVOKABLE bool openUrl(const QString &link) const;
