@@ -30,7 +30,6 @@ Item {
     function ask() {
         if (previews && url !== "")
             previews.fetch(url)
-        revision++
     }
 
     Connections {

@@ -129,6 +129,34 @@ private Q_SLOTS:
         QVERIFY2(b->warnings.isEmpty(), qPrintable(b->warnings.join(u'\n')));
     }
 
+    // The meta shares the last line when it fits there, else it stands below the text; it never
+    // covers a letter. Lines of growing length go through both cases.
+    void metaNeverCoversTheText()
+    {
+        auto b = bench();
+        bool sawShared = false;
+        bool sawOwnLine = false;
+        for (int letters = 1; letters < 120; letters += 3) {
+            b->show(textMessage(u"m1"_s, QString(letters, u'm') + u" m"_s, u"me"_s),
+                    {{u"isMine"_s, true}, {u"meId"_s, u"me"_s}, {u"firstInRun"_s, true}, {u"lastInRun"_s, true}});
+            QQuickItem *label = b->findAll(u"messageText"_s).value(0);
+            QQuickItem *meta = b->findAll(u"textMeta"_s).value(0);
+            QVERIFY(label && meta);
+            QQuickItem *text = label->parentItem();
+            const QRectF metaBox = meta->mapRectToItem(text, QRectF(0, 0, meta->width(), meta->height()));
+            if (text->property("metaOnLastLine").toBool()) {
+                sawShared = true;
+                QVERIFY2(metaBox.left() >= text->property("lastLineEnd").toDouble(), qPrintable(QString::number(letters)));
+            } else {
+                sawOwnLine = true;
+                QVERIFY2(metaBox.top() >= label->height() - 1, qPrintable(QString::number(letters)));
+            }
+            QVERIFY(text->width() + 19 <= b->findAll(u"bubbleBody"_s).value(0)->width() + 0.5);
+        }
+        QVERIFY(sawShared && sawOwnLine);
+        QVERIFY2(b->warnings.isEmpty(), qPrintable(b->warnings.join(u'\n')));
+    }
+
     // Files not on disk are fetched at once up to 15 MiB; larger ones wait for the download
     // button. A local file that was deleted is fetched again.
     void imagesFetchWithinTheLimit_data()

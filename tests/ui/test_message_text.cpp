@@ -208,6 +208,21 @@ private Q_SLOTS:
         QVERIFY(!html.contains(u"href=\"http"_s, Qt::CaseInsensitive));
     }
 
+    // Where the meta goes: after the last line, which ends before the width when the text wraps.
+    void measuresWhereTheLastLineEnds()
+    {
+        const MessageText helper;
+        QFont font;
+        font.setPixelSize(15);
+        const QString shortText = message_text::toRichText(u"ok"_s, {.linkColor = Qt::blue});
+        const double shortEnd = helper.lastLineEnd(shortText, font, 300);
+        QVERIFY(shortEnd > 5 && shortEnd < 40);
+        const QString longText = message_text::toRichText(QString(40, u'w') + u" tail"_s, {.linkColor = Qt::blue});
+        const double wrappedEnd = helper.lastLineEnd(longText, font, 200);
+        QVERIFY2(wrappedEnd > 10 && wrappedEnd < 200, qPrintable(QString::number(wrappedEnd)));
+        QCOMPARE(helper.lastLineEnd(message_text::toRichText(QString(), {}), font, 200), 0.0);
+    }
+
     void spanTargetsNameTheTextsOwnTokens()
     {
         const QString text = u"hi @anna, see https://a.io/x."_s;

@@ -55,7 +55,7 @@ void LinkPreviews::fetch(const QString &url)
     _answers.insert(url, Answer{});
     if (!_repository) {
         _answers[url].done = true;
-        Q_EMIT ready(url);
+        announce(url);
         return;
     }
     detach(request(url));
@@ -77,7 +77,13 @@ QCoro::Task<void> LinkPreviews::request(QString url)
     if (answer.preview && answer.preview->image)
         answer.picture = decodePicture(*answer.preview->image);
     self->_answers.insert(url, std::move(answer));
-    Q_EMIT self->ready(url);
+    self->announce(url);
+}
+
+void LinkPreviews::announce(const QString &url)
+{
+    // Never from inside fetch(): a view asks while it binds, and must hear back afterwards.
+    QMetaObject::invokeMethod(this, [this, url] { Q_EMIT ready(url); }, Qt::QueuedConnection);
 }
 
 QVariant LinkPreviews::preview(const QString &url) const

@@ -52,6 +52,7 @@ private:
     };
 
     QCoro::Task<void> request(QString url);
+    void announce(const QString &url);
 
     QPointer<MessengerRepository> _repository;
     QHash<QString, Answer> _answers;

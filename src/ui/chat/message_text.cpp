@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 
 namespace message_text {
@@ -175,7 +176,11 @@ double MessageText::lastLineEnd(const QString &richText, const QFont &font, doub
     document.setDefaultFont(font);
     document.setHtml(richText);
     document.setTextWidth(width > 0 ? width : -1);
-    const QTextBlock last = document.lastBlock();
+    document.size(); // lays the text out; the blocks hold no lines before
+    // The markup's closing tags leave an empty block behind the text; the text ends before it.
+    QTextBlock last = document.lastBlock();
+    while (last.isValid() && last.length() <= 1 && last.previous().isValid())
+        last = last.previous();
     const QTextLayout *layout = last.layout();
     if (!layout || layout->lineCount() == 0)
         return 0;
