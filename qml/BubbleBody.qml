@@ -30,7 +30,7 @@ Item {
     readonly property real limit: Math.max(0, Math.min(row ? row.maxBubbleWidth : 480, availableWidth))
     // Padding of the content column: left and right.
     readonly property real padLeft: hasImages ? 9 : 10
-    readonly property real padRight: hasImages ? 9 : 9
+    readonly property real padRight: 9
     readonly property real innerLimit: limit - padLeft - padRight
     readonly property real naturalWidth: Math.max(header.hasLines ? header.naturalWidth + (hasImages ? 20 : 19) : 0,
                                                   main.naturalWidth + padLeft + padRight)

@@ -120,3 +120,12 @@ inline Message textMessage(const QString &id, const QString &text, const QString
     return Message{.id = id, .chatId = QStringLiteral("c1"), .seq = 1, .senderId = sender, .text = text,
                    .createdAt = QDateTime(QDate(2026, 3, 5), QTime(14, 5))};
 }
+
+// A message of attachments without text.
+inline Message filesMessage(const QList<Attachment> &attachments)
+{
+    Message message = textMessage(QStringLiteral("m1"), QString());
+    message.text.reset();
+    message.attachments = attachments;
+    return message;
+}

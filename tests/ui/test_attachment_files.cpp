@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/online_repository_fixture.h"
+#include "served_files.h"
 #include "server/server_state.h"
 #include "temp_database.h"
 #include "test_files.h"
@@ -8,7 +9,10 @@
 #include "data/chat_store.h"
 #include "repo/local_repository.h"
 #include "repo/local_workspace.h"
+#include "i18n.h"
+#include "recording_ui_host.h"
 #include "ui/chat/attachment_files.h"
+#include "ui/chat/attachment_opener.h"
 #include "ui/chat/link_previews.h"
 #include "ui/chat/message_values.h"
 
@@ -35,21 +39,13 @@ class TestAttachmentFiles : public QObject, private TwoDevices
     Q_OBJECT
 
     QString _group;
-    int _served = 0;
+    std::unique_ptr<ServedFiles> _served;
 
-    // A file the server holds for the group, and the attachment that names it.
     Attachment serve(const QByteArray &bytes, const QString &name, const QString &mime, int64_t size = -1)
     {
-        const QString remoteId = u"f-%1"_s.arg(++_served);
-        server->state().files[remoteId] =
-            ServerFile{remoteId, _group, alice->account().userId, name, mime.toUtf8(), bytes};
-        return Attachment{.id = u"a-%1"_s.arg(_served), .messageId = u"m-1"_s, .name = name, .mime = mime,
-                          .size = size >= 0 ? size : bytes.size(), .remoteId = remoteId};
+        return _served->serve(bytes, name, mime, size);
     }
-    int downloadsOf(const Attachment &a)
-    {
-        return int(server->requestsTo("GET", u"/api/v1/files/"_s + *a.remoteId).size());
-    }
+    int downloadsOf(const Attachment &a) const { return _served->downloadsOf(a); }
 
 private Q_SLOTS:
     void init()
@@ -57,8 +53,13 @@ private Q_SLOTS:
         startDevices();
         _group = server->createGroup(alice->account(), u"team"_s, {bob->account()});
         QTRY_VERIFY(bob->repo().store().getChat(_group, bob->account().userId).has_value());
+        _served = std::make_unique<ServedFiles>(*server, _group, alice->account().userId);
     }
-    void cleanup() { stopDevices(); }
+    void cleanup()
+    {
+        _served.reset();
+        stopDevices();
+    }
 
     void localFilesAreReadyAtOnceAndMissingOnesFail()
     {
@@ -161,6 +162,40 @@ private Q_SLOTS:
         files.fetch(message_values::fromAttachment(attachment), true); // the download button
         QTRY_COMPARE(statusOf(files, attachment.id), u"ready"_s);
         QCOMPARE(downloadsOf(attachment), 1);
+    }
+
+    // The chat view's road for a file that is not a picture: fetch, then the safe opener.
+    void fetchesThenOpensOrSaysWhy()
+    {
+        QCoro::waitFor(I18n::instance().load(u"en"_s));
+        RecordingUiHost host;
+        ui_services::install(nullptr, &host);
+        QList<QUrl> opened;
+        system_open::setHandler([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        const Attachment deck = serve("%PDF-1.4", u"deck.pdf"_s, u"application/pdf"_s);
+        const Attachment gone = serve("x", u"gone.pdf"_s, u"application/pdf"_s);
+        server->state().files.erase(*gone.remoteId);
+        AttachmentFiles files;
+        files.setRepository(&bob->repo());
+        AttachmentOpenerBridge opener;
+        QSignalSpy finished(&opener, &AttachmentOpenerBridge::finished);
+        opener.fetchAndOpen(&files, message_values::fromAttachment(deck));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toString(), u"opened"_s);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(readTestFile(opened.first().toLocalFile()), QByteArray("%PDF-1.4"));
+
+        opener.fetchAndOpen(&files, message_values::fromAttachment(gone));
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().at(1).toString(), u"failed"_s);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(host.snacks, QStringList{::tr(files.entry(gone.id).error)});
+        QVERIFY(!files.entry(gone.id).error.isEmpty());
+        system_open::setHandler({});
+        RecordingUiHost::uninstall();
     }
 
     void previewsAreAskedOncePerUrl()

@@ -25,11 +25,17 @@ class TestAttachmentOpener : public QObject
     QList<QUrl> _opened;
     QStringList _saved; // "source -> suggested name"
 
+    // A coroutine of its own: a coroutine lambda must not capture.
+    static QCoro::Task<std::optional<QString>> recordSave(QStringList *saved, QString target, QString source,
+                                                          QString suggested)
+    {
+        saved->append(source + u" -> "_s + suggested);
+        co_return target;
+    }
     AttachmentOpener::SaveAs recordingSaveAs()
     {
-        return [this](QString source, QString suggested) -> QCoro::Task<std::optional<QString>> {
-            _saved << source + u" -> "_s + suggested;
-            co_return _dir.filePath(u"copy"_s);
+        return [this](QString source, QString suggested) {
+            return recordSave(&_saved, _dir.filePath(u"copy"_s), std::move(source), std::move(suggested));
         };
     }
     QString file(const QString &name)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bubble_view_fixture.h"
 #include "online/online_repository_fixture.h"
+#include "served_files.h"
 #include "server/server_state.h"
 #include "test_files.h"
 #include "test_registry.h"
@@ -46,20 +47,13 @@ class TestMessageBubble : public QObject, private TwoDevices
     Q_OBJECT
 
     QString _group;
-    int _served = 0;
+    std::unique_ptr<ServedFiles> _served;
 
     Attachment serve(const QByteArray &bytes, const QString &name, const QString &mime, int64_t size = -1)
     {
-        const QString remoteId = u"f-%1"_s.arg(++_served);
-        server->state().files[remoteId] =
-            ServerFile{remoteId, _group, alice->account().userId, name, mime.toUtf8(), bytes};
-        return Attachment{.id = u"a-%1"_s.arg(_served), .messageId = u"m-1"_s, .name = name, .mime = mime,
-                          .size = size >= 0 ? size : bytes.size(), .remoteId = remoteId};
+        return _served->serve(bytes, name, mime, size);
     }
-    int downloadsOf(const Attachment &a)
-    {
-        return int(server->requestsTo("GET", u"/api/v1/files/"_s + *a.remoteId).size());
-    }
+    int downloadsOf(const Attachment &a) const { return _served->downloadsOf(a); }
     std::unique_ptr<BubbleViewFixture> bench()
     {
         auto b = std::make_unique<BubbleViewFixture>();
@@ -81,10 +75,12 @@ private Q_SLOTS:
         startDevices();
         _group = server->createGroup(alice->account(), u"team"_s, {bob->account()});
         QTRY_VERIFY(bob->repo().store().getChat(_group, bob->account().userId).has_value());
+        _served = std::make_unique<ServedFiles>(*server, _group, alice->account().userId);
     }
     void cleanup()
     {
         system_open::setHandler({});
+        _served.reset();
         stopDevices();
     }
 
@@ -177,9 +173,7 @@ private Q_SLOTS:
         QTemporaryDir gone;
         if (staleLocalPath)
             picture.localPath = gone.filePath(u"photo.png"_s); // never written
-        Message message = textMessage(u"m1"_s, QString());
-        message.text.reset();
-        message.attachments = {picture};
+        const Message message = filesMessage({picture});
         auto b = bench();
         b->show(message, incoming());
         QQuickItem *download = b->find(u"imageDownload"_s);
@@ -203,9 +197,7 @@ private Q_SLOTS:
     void brokenImageShowsTheBrokenBox()
     {
         const Attachment picture = serve("not a picture", u"photo.png"_s, u"image/png"_s);
-        Message message = textMessage(u"m1"_s, QString());
-        message.text.reset();
-        message.attachments = {picture};
+        const Message message = filesMessage({picture});
         auto b = bench();
         b->show(message, incoming());
         QTRY_VERIFY(b->find(u"imageBroken"_s)->isVisible());
@@ -215,9 +207,7 @@ private Q_SLOTS:
     void fileTileShowsItsKindOnceTheFileIsThere()
     {
         const Attachment deck = serve("%PDF-1.4 tiny", u"deck.pdf"_s, u"application/pdf"_s);
-        Message message = textMessage(u"m1"_s, QString());
-        message.text.reset();
-        message.attachments = {deck};
+        const Message message = filesMessage({deck});
         auto b = bench();
         QSignalSpy opened(b->bubble(), SIGNAL(openAttachment(QVariant)));
         b->show(message, incoming());

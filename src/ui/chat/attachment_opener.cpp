@@ -2,6 +2,7 @@
 #include "ui/chat/attachment_opener.h"
 
 #include "core/detach.h"
+#include "ui/chat/attachment_files.h"
 #include "i18n.h"
 #include "ui/bridge/ui_host.h"
 #include "ui/bridge/ui_services.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+
+#include <QCoro/QCoroSignal>
 
 namespace system_open {
 
@@ -153,7 +156,33 @@ QCoro::Task<void> openFromQml(QPointer<AttachmentOpenerBridge> bridge, QString p
         Q_EMIT bridge->finished(path, outcomeName(outcome));
 }
 
+QCoro::Task<void> fetchThenOpen(QPointer<AttachmentOpenerBridge> bridge, QPointer<AttachmentFiles> files,
+                                QVariantMap attachment)
+{
+    const QString id = attachment.value(QStringLiteral("id")).toString();
+    files->fetch(attachment, true);
+    while (files && files->entry(id).status == AttachmentFiles::Status::loading)
+        co_await qCoro(files.data(), &AttachmentFiles::changed);
+    if (!files || !bridge)
+        co_return;
+    const AttachmentFiles::Entry entry = files->entry(id);
+    if (entry.status != AttachmentFiles::Status::ready) {
+        if (UiHost *host = ui_services::host())
+            host->showInfo(::tr(entry.error.isEmpty() ? QStringLiteral("error_file_missing") : entry.error));
+        Q_EMIT bridge->finished(QString(), outcomeName(AttachmentOpener::Outcome::failed));
+        co_return;
+    }
+    co_await openFromQml(bridge, entry.path, attachment.value(QStringLiteral("name")).toString());
+}
+
 } // namespace
+
+void AttachmentOpenerBridge::fetchAndOpen(AttachmentFiles *files, const QVariantMap &attachment)
+{
+    if (!files)
+        return;
+    detach(fetchThenOpen(QPointer<AttachmentOpenerBridge>(this), QPointer<AttachmentFiles>(files), attachment));
+}
 
 void AttachmentOpenerBridge::open(const QVariantMap &attachment, const QString &path)
 {

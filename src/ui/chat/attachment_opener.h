@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AttachmentFiles;
 class UiHost;
 
 // The system's handler for a URL or a local file, behind a seam so tests record instead.
@@ -65,6 +66,9 @@ public:
 
     // `path` is the file that AttachmentFiles found; `attachment` gives the name.
     Q_INVOKABLE void open(const QVariantMap &attachment, const QString &path);
+    // Fetches the file through the chat's files (whatever its size: the user asked), then opens
+    // it; a failed fetch shows its reason.
+    Q_INVOKABLE void fetchAndOpen(AttachmentFiles *files, const QVariantMap &attachment);
     Q_INVOKABLE bool isRisky(const QString &name) const { return AttachmentOpener::isRisky(name); }
 
 Q_SIGNALS:
