@@ -34,31 +34,18 @@ QString statusOf(const AttachmentFiles &files, const QString &id)
 
 // The chat's attachment files against real repositories: the local profile's files are ready
 // at once; online files download with progress, fail with the reason, and can be fetched again.
-class TestAttachmentFiles : public QObject, private TwoDevices
+class TestAttachmentFiles : public QObject, private GroupWithFiles
 {
     Q_OBJECT
-
-    QString _group;
-    std::unique_ptr<ServedFiles> _served;
-
-    Attachment serve(const QByteArray &bytes, const QString &name, const QString &mime, int64_t size = -1)
-    {
-        return _served->serve(bytes, name, mime, size);
-    }
-    int downloadsOf(const Attachment &a) const { return _served->downloadsOf(a); }
 
 private Q_SLOTS:
     void init()
     {
-        startDevices();
-        _group = server->createGroup(alice->account(), u"team"_s, {bob->account()});
-        QTRY_VERIFY(bob->repo().store().getChat(_group, bob->account().userId).has_value());
-        _served = std::make_unique<ServedFiles>(*server, _group, alice->account().userId);
+        startGroup();
     }
     void cleanup()
     {
-        _served.reset();
-        stopDevices();
+        stopGroup();
     }
 
     void localFilesAreReadyAtOnceAndMissingOnesFail()

@@ -42,18 +42,10 @@ QPoint centreOf(const QQuickItem *item)
 
 // Message rows in a real engine, fed the records of a real online account (the files and link
 // previews come from the test server): what each kind of message shows, what a tap does.
-class TestMessageBubble : public QObject, private TwoDevices
+class TestMessageBubble : public QObject, private GroupWithFiles
 {
     Q_OBJECT
 
-    QString _group;
-    std::unique_ptr<ServedFiles> _served;
-
-    Attachment serve(const QByteArray &bytes, const QString &name, const QString &mime, int64_t size = -1)
-    {
-        return _served->serve(bytes, name, mime, size);
-    }
-    int downloadsOf(const Attachment &a) const { return _served->downloadsOf(a); }
     std::unique_ptr<BubbleViewFixture> bench()
     {
         auto b = std::make_unique<BubbleViewFixture>();
@@ -72,16 +64,12 @@ private Q_SLOTS:
     void initTestCase() { QCoro::waitFor(I18n::instance().load(u"en"_s)); }
     void init()
     {
-        startDevices();
-        _group = server->createGroup(alice->account(), u"team"_s, {bob->account()});
-        QTRY_VERIFY(bob->repo().store().getChat(_group, bob->account().userId).has_value());
-        _served = std::make_unique<ServedFiles>(*server, _group, alice->account().userId);
+        startGroup();
     }
     void cleanup()
     {
         system_open::setHandler({});
-        _served.reset();
-        stopDevices();
+        stopGroup();
     }
 
     void buildsEveryKindWithoutWarnings_data()
