@@ -171,6 +171,8 @@ Item {
     // Any pointer, on the whole row. Passive where it can be, so the list's own drags still work.
     TapHandler {
         objectName: "secondaryTap"
+        // Touch has no buttons, so without this every finger would count as the right one.
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         acceptedButtons: Qt.RightButton
         gesturePolicy: TapHandler.WithinBounds
         grabPermissions: PointerHandler.ApprovesTakeOverByAnything

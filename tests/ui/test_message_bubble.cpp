@@ -337,6 +337,48 @@ private Q_SLOTS:
         QVERIFY(b->find(u"selectionCircle"_s)->isVisible());
     }
 
+    // By touch a tap asks for the menu as a sheet, and a long press selects unless the message
+    // is deleted (it offers no long press then).
+    void touchTapsAndPresses_data()
+    {
+        QTest::addColumn<bool>("hold");
+        QTest::addColumn<bool>("canLongPress");
+        QTest::addColumn<int>("menus");
+        QTest::addColumn<int>("longPresses");
+        QTest::newRow("tap") << false << true << 1 << 0;
+        QTest::newRow("long press") << true << true << 0 << 1;
+        QTest::newRow("long press, deleted") << true << false << 0 << 0;
+    }
+    void touchTapsAndPresses()
+    {
+        QFETCH(bool, hold);
+        QFETCH(bool, canLongPress);
+        QFETCH(int, menus);
+        QFETCH(int, longPresses);
+        auto b = bench();
+        QQuickItem *row = b->bubble();
+        QSignalSpy menu(row, SIGNAL(menuRequested(QPointF, bool)));
+        QSignalSpy pressed(row, SIGNAL(longPressed()));
+        QVariantMap fields = incoming();
+        fields[u"canLongPress"_s] = canLongPress;
+        b->show(textMessage(u"m1"_s, u"touch me"_s), fields);
+        QVERIFY(QTest::qWaitForWindowExposed(&b->window()));
+        static QPointingDevice *touch = QTest::createTouchDevice();
+        const QPoint at = centreOf(b->find(u"bubbleBody"_s));
+        // The row's tap handler says when the press became long; the row decides what it means.
+        QObject *handler = row->findChild<QObject *>(u"primaryTap"_s);
+        QVERIFY(handler);
+        QSignalSpy handlerLongPress(handler, SIGNAL(longPressed()));
+        QTest::touchEvent(&b->window(), touch).press(0, at, &b->window());
+        if (hold)
+            QTRY_COMPARE(handlerLongPress.size(), 1);
+        QTest::touchEvent(&b->window(), touch).release(0, at, &b->window());
+        QCOMPARE(menu.size(), menus);
+        if (menus)
+            QCOMPARE(menu.first().at(1).toBool(), true);
+        QCOMPARE(pressed.size(), longPresses);
+    }
+
     void swipeToReplyByTouch_data()
     {
         QTest::addColumn<int>("dx");
