@@ -21,6 +21,7 @@ public:
     QList<PromptRequest> prompts;
     QList<ConfirmRequest> confirms;
     QList<SendFilesRequest> sendFilesRequests;
+    QList<std::pair<QString, QStringList>> chooses; // title and options
     QStringList snacks;
 
     QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override
@@ -33,8 +34,9 @@ public:
         confirms.append(request);
         co_return take(confirmAnswers).value_or(false);
     }
-    QCoro::Task<std::optional<int>> choose(QString, QStringList) override
+    QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override
     {
+        chooses.append({title, options});
         co_return take(chooseAnswers).value_or(std::nullopt);
     }
     QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) override
