@@ -404,7 +404,7 @@ private Q_SLOTS:
         ModelSignals changes(view->messages());
         QSignalSpy reveal(view.get(), &ChatViewState::revealRow);
         QSignalSpy scrolls(view.get(), &ChatViewState::scrollToMessage);
-        view->jumpToDate(first);
+        view->jumpToDate(first.startOfDay());
         QTRY_COMPARE(reveal.size(), 1);
         QVERIFY(view->limit() >= 530);
         QVERIFY(view->hasMore());

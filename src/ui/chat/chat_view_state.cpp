@@ -160,6 +160,7 @@ QCoro::Task<void> ChatViewState::reload(bool first)
             _setHasMore(_messages.size() >= limit);
         _rebuildList();
         Q_EMIT chatChanged();
+        Q_EMIT windowChanged();
         Q_EMIT pinnedChanged();
         _refreshSubtitle();
         _setLoading(false);

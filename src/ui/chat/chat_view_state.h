@@ -52,6 +52,7 @@ class ChatViewState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasChat READ hasChat NOTIFY chatChanged)
+    Q_PROPERTY(int messageCount READ messageCount NOTIFY windowChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(int limit READ limit NOTIFY limitChanged)
     Q_PROPERTY(bool showJump READ showJump NOTIFY showJumpChanged)
@@ -111,6 +112,7 @@ public:
     bool loading() const { return _loading; }
     QString error() const { return _error.value_or(QString()); }
     bool hasChat() const { return _chat.has_value(); }
+    int messageCount() const { return int(_messages.size()); }
     bool hasMore() const { return _hasMore; }
     int limit() const { return _limit; }
     bool showJump() const { return _showJump; }
@@ -151,8 +153,8 @@ public:
     Q_INVOKABLE void jumpTo(const QString &messageId);
     // Asks for the days with messages and then for the picker (datePickerRequested).
     Q_INVOKABLE void pickDate(const QDateTime &moment);
-    // Loads back to the first message of the day and jumps to it.
-    Q_INVOKABLE void jumpToDate(const QDate &day);
+    // Loads back to the first message of the moment's local day and jumps to it.
+    Q_INVOKABLE void jumpToDate(const QDateTime &day);
     Q_INVOKABLE void searchInChat();
     Q_INVOKABLE void showPinned();
     Q_INVOKABLE void unpin(const QString &messageId);
@@ -176,11 +178,13 @@ Q_SIGNALS:
     void highlightIdChanged();
     void subtitleChanged();
     void pinnedChanged();
+    void windowChanged();
     // Commands to the view.
     void scrollToMessage(const QString &messageId, int row);
     // Position the list at the row so that its delegate is built (a date jump).
     void revealRow(int row);
-    // {days: [Date…], initial, first, last}: only the listed days may be picked.
+    // {days: [Date…], initial, first, last}, each the start of a local day: only the listed
+    // days may be picked.
     void datePickerRequested(const QVariantMap &request);
     // [{id, preview, line}], newest first.
     void searchResultsReady(const QVariantList &results);

@@ -59,7 +59,7 @@ QVariantList ChatViewState::menuItems() const
         item(QStringLiteral("video_call"), QStringLiteral("call_video_start"), QStringLiteral("videocam"));
     item(QStringLiteral("info"), QStringLiteral("chat_info"), QStringLiteral("info"));
     if (muted())
-        item(QStringLiteral("mute"), QStringLiteral("unmute"), QStringLiteral("notifications_active"));
+        item(QStringLiteral("mute"), QStringLiteral("unmute"), QStringLiteral("notifications"));
     else
         item(QStringLiteral("mute"), QStringLiteral("mute"), QStringLiteral("notifications_off"));
     item(QStringLiteral("pinned"), QStringLiteral("pinned_messages"), QStringLiteral("push_pin"));

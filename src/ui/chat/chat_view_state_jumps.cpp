@@ -72,16 +72,16 @@ QCoro::Task<void> ChatViewState::_pickDate(QDateTime moment)
     const QDate last = today > days.last() ? today : days.last();
     QVariantList dayValues;
     for (const QDate &d : std::as_const(days))
-        dayValues.append(d);
+        dayValues.append(d.startOfDay());
     Q_EMIT datePickerRequested({{QStringLiteral("days"), dayValues},
-                                {QStringLiteral("initial"), initial},
-                                {QStringLiteral("first"), days.first()},
-                                {QStringLiteral("last"), last}});
+                                {QStringLiteral("initial"), initial.startOfDay()},
+                                {QStringLiteral("first"), days.first().startOfDay()},
+                                {QStringLiteral("last"), last.startOfDay()}});
 }
 
-void ChatViewState::jumpToDate(const QDate &day)
+void ChatViewState::jumpToDate(const QDateTime &day)
 {
-    runUiTask(jumpToDay(day), this);
+    runUiTask(jumpToDay(day.toLocalTime().date()), this);
 }
 
 QCoro::Task<void> ChatViewState::jumpToDay(QDate day)

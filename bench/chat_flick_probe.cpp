@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opens one chat of a workspace in the message list, grows the window to the given number of
+// messages, then scrolls from the newest to the oldest row by a fixed step per frame and reports
+// the frame times: "frames n", "worst_ms x", "p99_ms y", "rows r" on standard output.
+// Arguments: database, key, viewer id, chat id, rows.
+#include "core/time.h"
+#include "data/database.h"
+#include "repo/local_repository.h"
+#include "repo/local_workspace.h"
+#include "ui/chat/chat_view_state.h"
+#include "ui/chat/message_list_model.h"
+#include "ui/chat/view_timer.h"
+#include "ui/engine_setup.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
+
+int main(int argc, char **argv)
+{
+    // One thread and no wait for the display's refresh: a frame's time is its own work.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QGuiApplication app(argc, argv);
+    if (argc < 6)
+        return 2;
+    const QString chatId = QString::fromLocal8Bit(argv[4]);
+    const int rows = QString::fromLocal8Bit(argv[5]).toInt();
+
+    QTemporaryDir files;
+    LocalWorkspace workspace(AppDatabase::open(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])),
+                             files.path());
+    LocalDemoRepository repo(workspace, QString::fromLocal8Bit(argv[3]));
+    ChatViewState chat(repo, chatId, nullptr, Clock::system(), ViewTimerFactory::qt());
+    chat.start();
+    while (chat.loading())
+        QCoreApplication::processEvents();
+    while (chat.messageCount() < rows && chat.hasMore())
+        QCoro::waitFor(chat.loadOlder());
+
+    QQmlEngine engine;
+    setUpEngine(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("flickedChat"), &chat);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Varnel.Ui
+Window {
+    width: 480
+    height: 800
+    visible: true
+    AttachmentFiles { id: files; repository: flickedChat.repository }
+    LinkPreviews { id: previews; repository: flickedChat.repository }
+    ChatMessageList { anchors.fill: parent; chat: flickedChat; files: files; previews: previews }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/flick.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 3;
+    }
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("messageList"));
+    if (!list)
+        return 4;
+
+    std::vector<double> frames;
+    QElapsedTimer sinceStep;
+    int settled = 0;
+    const double step = 120;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        // A few frames first for the window to settle on the newest end.
+        if (settled < 10) {
+            ++settled;
+            window->update();
+            return;
+        }
+        if (sinceStep.isValid())
+            frames.push_back(double(sinceStep.nsecsElapsed()) / 1e6);
+        const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
+        const double y = list->property("contentY").toDouble();
+        if (y <= top + 0.5) {
+            QCoreApplication::quit();
+            return;
+        }
+        sinceStep.start();
+        list->setProperty("contentY", std::max(top, y - step));
+        window->update();
+    });
+    window->update();
+    QGuiApplication::exec();
+
+    if (frames.empty())
+        return 5;
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    std::printf("frames %zu\nworst_ms %.3f\np99_ms %.3f\nrows %d\n", frames.size(), sorted.back(), p99,
+                chat.messageCount());
+    return 0;
+}
