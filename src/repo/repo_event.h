@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 // The events of a repository. Screens query again after ChatsChanged and MessagesChanged
@@ -15,7 +16,8 @@ struct ChatsChanged { };
 struct MessagesChanged { QString chatId; };
 struct RepoError { QString code; };        // a translation key
 struct UploadProgress { };
-struct DownloadProgress { };
+// One attachment's download: bytes so far and, when the server said, of how many.
+struct DownloadProgress { QString attachmentId; qint64 received = 0; std::optional<qint64> total; };
 struct ConnectionChanged { ConnectionStatus status = ConnectionStatus::offline; };
 struct PresenceChanged { QString userId; }; // empty after a bulk load
 struct TypingEvent { QString chatId; QString userId; };

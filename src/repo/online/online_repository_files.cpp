@@ -242,9 +242,10 @@ QCoro::Task<QString> OnlineRepository::_download(Attachment attachment)
         throw FileError(QStringLiteral("mkdir failed: ") + folder);
     const QString target = QDir(folder).filePath(storedFileName(attachment.name));
     const QString partial = target + QStringLiteral(".download");
-    const ApiClient::DownloadProgress progress = [self](qint64, std::optional<qint64>) {
+    const QString attachmentId = attachment.id;
+    const ApiClient::DownloadProgress progress = [self, attachmentId](qint64 received, std::optional<qint64> total) {
         if (_live(self))
-            self->_emit(DownloadProgress{});
+            self->_emit(DownloadProgress{attachmentId, received, total});
     };
     std::exception_ptr failure;
     try {
