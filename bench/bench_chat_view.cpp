@@ -58,6 +58,8 @@ std::unique_ptr<ChatViewState> openChat()
 
 void firstPage(benchmark::State &state)
 {
+    // The workspace's copy and its first opening are not the chat's.
+    opened();
     for (auto _ : state) {
         auto view = openChat();
         benchmark::DoNotOptimize(view->messages()->rowCount());

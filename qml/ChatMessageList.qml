@@ -15,11 +15,7 @@ Item {
     required property LinkPreviews previews
     signal openAttachment(var attachment)
 
-    // The bubble width rule: 480 in wide windows, else 0.8 of the width, within 200..520.
-    readonly property real maxBubbleWidth: {
-        const w = Window.window ? Window.window.width : width
-        return Math.max(200, Math.min(520, w >= 760 ? 480 : 0.8 * w))
-    }
+    readonly property real maxBubbleWidth: BubbleFrame.maxWidth(Window.window ? Window.window.width : width)
 
     ListView {
         id: list
@@ -39,8 +35,11 @@ Item {
         readonly property real maxExtent: Math.max(0, contentHeight + topMargin + bottomMargin - height)
         readonly property real offsetFromNewest: Math.max(0, newestY - contentY)
 
-        onContentYChanged: area.chat.onScrolled(offsetFromNewest, maxExtent)
-        onContentHeightChanged: area.chat.onScrolled(offsetFromNewest, maxExtent)
+        // Not before the first rows are laid out: until then the extent means nothing.
+        onContentYChanged: {
+            if (count > 0 && contentHeight > 0)
+                area.chat.onScrolled(offsetFromNewest, maxExtent)
+        }
 
         delegate: ChatMessageRow {
             chat: area.chat
@@ -52,14 +51,21 @@ Item {
 
         NumberAnimation {
             id: scroller
+            // The extent of rows not built yet is an estimate: land exactly at the end.
+            property bool toNewest: false
             target: list
             property: "contentY"
             easing.type: Easing.OutCubic
+            onFinished: {
+                if (toNewest)
+                    list.contentY = list.newestY
+            }
         }
     }
 
     function scrollToNewest() {
         scroller.stop()
+        scroller.toNewest = true
         scroller.duration = 250
         scroller.to = list.newestY
         scroller.start()
@@ -74,6 +80,7 @@ Item {
             list.positionViewAtIndex(row, ListView.Center)
             const to = list.contentY
             list.contentY = from
+            scroller.toNewest = false
             scroller.duration = 300
             scroller.to = to
             scroller.start()

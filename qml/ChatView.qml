@@ -16,16 +16,22 @@ Item {
     signal closeRequested()
     signal infoRequested()
 
-    // What opening an attachment does; the default opens it through the safe opener.
+    // Opens through the one safe opener, fetching the file first when it is not here yet. Images
+    // and videos go the same way until their viewer and player exist.
     function openAttachment(attachment) {
-        const path = attachment.localPath
-        if (path) {
-            opener.open(attachment, path)
+        if (files.hasLocalFile(attachment)) {
+            AttachmentOpener.open(attachment, "")
             return
         }
-        files.fetch(attachment, true)
+        const now = files.state(attachment.id)
+        if (now.status === "ready") {
+            AttachmentOpener.open(attachment, now.path)
+            return
+        }
         pendingOpen[attachment.id] = attachment
+        files.fetch(attachment, true)
     }
+    // Attachments being fetched to be opened, by id.
     property var pendingOpen: ({})
 
     function close() {
@@ -63,7 +69,7 @@ Item {
             const now = files.state(attachmentId)
             if (now.status === "ready") {
                 delete view.pendingOpen[attachmentId]
-                opener.open(waiting, now.path)
+                AttachmentOpener.open(waiting, now.path)
             } else if (now.status === "failed") {
                 delete view.pendingOpen[attachmentId]
             }
@@ -72,9 +78,6 @@ Item {
     LinkPreviews {
         id: previews
         repository: chatState.repository
-    }
-    AttachmentOpenerBridge {
-        id: opener
     }
 
     // The wallpaper behind everything, the progress over it while the first load runs.
