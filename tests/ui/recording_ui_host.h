@@ -19,6 +19,7 @@ public:
     std::deque<std::optional<int>> chooseAnswers;
     QList<PromptRequest> prompts;
     QList<ConfirmRequest> confirms;
+    QList<std::pair<QString, QStringList>> chooses; // title and options
     QStringList snacks;
 
     QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override
@@ -31,8 +32,9 @@ public:
         confirms.append(request);
         co_return take(confirmAnswers).value_or(false);
     }
-    QCoro::Task<std::optional<int>> choose(QString, QStringList) override
+    QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override
     {
+        chooses.append({title, options});
         co_return take(chooseAnswers).value_or(std::nullopt);
     }
     void showInfo(const QString &text) override { snacks.append(text); }
