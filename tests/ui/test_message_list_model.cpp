@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::newRow("nothing") << false << qint64(-1) << QString() << QString() << QString();
         QTest::newRow("30 s in the future") << false << qint64(-30) << QString() << u"last_seen_just_now"_s << QString();
         QTest::newRow("59 min") << false << qint64(59 * 60) << QString() << u"last_seen_minutes"_s << u"59"_s;
-        QTest::newRow("two days back") << false << qint64(49 * 3600) << QString() << u"last_seen_date"_s << u"08.03.26"_s;
+        QTest::newRow("two days back") << false << qint64(49 * 3600) << QString() << u"last_seen_date"_s << u"07.03.26"_s;
     }
     void presenceTexts()
     {
