@@ -126,7 +126,6 @@ void seedConversations(Journey &journey, AppState &previous)
     later(30);
     QCoro::waitFor(asAlice.toggleReaction(plan.id, u"👍"_s));
     QCoro::waitFor(asBoris.toggleReaction(plan.id, u"❤️"_s));
-    QCoro::waitFor(asVika.toggleReaction(plan.id, u"👍"_s));
     const QList<Message> inGroup = QCoro::waitFor(asAlice.loadMessages(groupChat, 50));
     QCoro::waitFor(asAlice.forward(inGroup.last().id, directChat));
     later(50);
@@ -264,11 +263,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"build/screenshots"_s;
+    // Optionally only the scenes whose names start so ("chat").
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(outDir);
 
     const Size sizes[] = {{"wide", 1100, 720}, {"narrow", 420, 760}};
     int incomplete = 0;
     for (const Scene &scene : scenes()) {
+        if (!QString::fromLatin1(scene.name).startsWith(only))
+            continue;
         for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {
             for (const Size &size : sizes) {
                 if (!render(scene, theme, size, outDir))
