@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opens one chat of a workspace in the message list, grows the window to the given number of
-// messages, then scrolls from the newest to the oldest row by a fixed step per frame and reports
+// messages, then scrolls from the newest row through that many rows by a fixed step per frame
+// (the list pages further back on its way, as it does for a user) and reports
 // the frame times: "frames n", "worst_ms x", "p99_ms y", "rows r" on standard output.
 // Arguments: database, key, viewer id, chat id, rows.
 #include "core/time.h"
@@ -95,7 +96,11 @@ Window {
             frames.push_back(double(sinceStep.nsecsElapsed()) / 1e6);
         const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
         const double y = list->property("contentY").toDouble();
-        if (y <= top + 0.5) {
+        // Through the given number of rows (older pages keep coming while the list moves), or to
+        // the far end of a shorter chat.
+        int topRow = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, topRow), Q_ARG(qreal, 10.0), Q_ARG(qreal, y + 10));
+        if (y <= top + 0.5 || topRow >= rows - 1) {
             QCoreApplication::quit();
             return;
         }

@@ -151,20 +151,17 @@ void seedConversations(Journey &journey, AppState &previous)
     later(60);
     asBoris.sendTextSync(directChat, u"Подробности тут: https://example.org/lake-trail"_s);
 
-    later(900);
-    asBoris.sendTextSync(groupChat, u"Кто едет в субботу?"_s);
-    later(20);
-    asBoris.sendTextSync(groupChat, u"Нужно решить до четверга"_s);
-    later(40);
-    asVika.sendTextSync(groupChat, u"Я еду!"_s);
-    later(15);
-    asVika.sendTextSync(groupChat, u"Возьму палатку"_s);
-    later(15);
-    asVika.sendTextSync(groupChat, u"И гитару \U0001F3B8"_s);
-    later(60);
-    asAlice.sendTextSync(groupChat, u"Я тоже, с термосом"_s);
-    later(30);
-    asBoris.sendTextSync(groupChat, u"Отлично, нас трое"_s);
+    // Runs of three senders: who, seconds after the previous message, what.
+    const struct { LocalDemoRepository *from; int after; QString text; } group[] = {
+        {&asBoris, 900, u"Кто едет в субботу?"_s},  {&asBoris, 20, u"Нужно решить до четверга"_s},
+        {&asVika, 40, u"Я еду!"_s},                 {&asVika, 15, u"Возьму палатку"_s},
+        {&asVika, 15, u"И гитару \U0001F3B8"_s},    {&asAlice, 60, u"Я тоже, с термосом"_s},
+        {&asBoris, 30, u"Отлично, нас трое"_s},
+    };
+    for (const auto &line : group) {
+        later(line.after);
+        line.from->sendTextSync(groupChat, line.text);
+    }
     QCoro::waitFor(previous.selectLocalProfile(alice.id));
 }
 
