@@ -6,11 +6,15 @@
 #include "core/time.h"
 #include "data/chat_store.h"
 #include "i18n.h"
+#include "test_files.h"
+#include "ui/chat/attachment_files.h"
 #include "ui/chat/chat_view_state.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/view_timer.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +86,46 @@ private Q_SLOTS:
         QVERIFY(model.data(model.index(0), MessageListModel::IsMineRole).toBool());
         QCOMPARE(inserted.size(), 2);
         QCOMPARE(reset.size(), 0);
+    }
+
+    // A file from bob: the row's attachment map is what the bubble fetches; the chat's
+    // AttachmentFiles reports progress and then the decrypted file.
+    void aFileDownloadsWithProgress()
+    {
+        const QString chat = server->createDirectChat(alice->account(), bob->account());
+        QTRY_VERIFY(bob->repo().store().getChat(chat, bob->account().userId).has_value());
+        QTRY_VERIFY(alice->repo().store().getChat(chat, alice->account().userId).has_value());
+        QTemporaryDir pick;
+        const QString source = pick.filePath(u"plan.bin"_s);
+        QByteArray content(600 * 1024, '\0');
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 31 % 251);
+        writeTestFile(source, content);
+        QCoro::waitFor(bob->repo().sendFiles(chat, {{source, u"plan.bin"_s, content.size(), u"application/octet-stream"_s}}));
+
+        auto view = open(chat);
+        const MessageListModel &model = *view->messages();
+        QTRY_VERIFY(model.rowCount() == 1);
+        const QVariantList attachments =
+            model.data(model.index(0), MessageListModel::MessageRole).toMap().value(u"attachments"_s).toList();
+        QCOMPARE(attachments.size(), 1);
+        const QVariantMap attachment = attachments.first().toMap();
+        QVERIFY(!attachment.value(u"localPath"_s).isValid());
+
+        AttachmentFiles files;
+        files.setRepository(view->repository());
+        QList<QVariantMap> seen;
+        connect(&files, &AttachmentFiles::changed, this, [&](const QString &id) { seen << files.state(id); });
+        files.fetch(attachment, false);
+        QTRY_COMPARE(files.state(attachment.value(u"id"_s).toString()).value(u"status"_s), u"ready"_s);
+        QVERIFY(seen.first().value(u"status"_s) == u"loading"_s);
+        bool progressed = false;
+        for (const QVariantMap &state : std::as_const(seen))
+            progressed = progressed || state.value(u"received"_s).toLongLong() > 0;
+        QVERIFY(progressed);
+        QFile got(files.state(attachment.value(u"id"_s).toString()).value(u"path"_s).toString());
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), content);
     }
 };
 
