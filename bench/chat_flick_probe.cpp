@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opens one chat of a workspace in the message list, grows the window to the given number of
-// messages, then scrolls from the newest row through that many rows by a fixed step per frame
+// messages, then scrolls from the newest row through that many rows by one frame of the fastest flick
 // (the list pages further back on its way, as it does for a user) and reports
-// the frame times: "frames n", "worst_ms x", "p99_ms y", "rows r" on standard output.
+// its frame times as "name value" lines on standard output: frames, worst_ms, p99_ms, median_ms,
+// over_16ms, step_px and rows.
 // Arguments: database, key, viewer id, chat id, rows.
 #include "core/time.h"
 #include "data/database.h"
@@ -84,7 +85,8 @@ Window {
     std::vector<double> frames;
     QElapsedTimer sinceStep;
     int settled = 0;
-    const double step = 120;
+    // The fastest a flick moves the list, one frame's worth at 60 frames a second.
+    const double step = list->property("maximumFlickVelocity").toDouble() / 60;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         // A few frames first for the window to settle on the newest end.
         if (settled < 10) {
@@ -116,7 +118,10 @@ Window {
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-    std::printf("frames %zu\nworst_ms %.3f\np99_ms %.3f\nrows %d\n", frames.size(), sorted.back(), p99,
+    const double median = sorted[sorted.size() / 2];
+    std::printf("frames %zu\nworst_ms %.3f\np99_ms %.3f\nmedian_ms %.3f\nover_16ms %zu\nstep_px %.1f\nrows %d\n",
+                frames.size(), sorted.back(), p99, median,
+                size_t(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms >= 16; })), step,
                 chat.messageCount());
     return 0;
 }
