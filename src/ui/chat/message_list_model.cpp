@@ -73,18 +73,24 @@ QList<MessageListModel::Row> MessageListModel::_buildRows(const QList<Message> &
     QList<Row> rows;
     const qsizetype n = window.size();
     rows.reserve(n);
+    // A local date costs a time-zone lookup: one per message.
+    QList<QDate> days;
+    days.reserve(n);
+    for (const Message &m : window)
+        days.append(m.createdAt.toLocalTime().date());
+    const auto continues = [&window, &days](qsizetype earlier, qsizetype later) {
+        return days[earlier] == days[later] && sameRunWithin(window[earlier], window[later]);
+    };
     // Newest first: row i shows window[n - 1 - i].
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype at = n - 1 - i;
         const Message &m = window[at];
-        const Message *previous = at > 0 ? &window[at - 1] : nullptr;
-        const Message *next = at + 1 < n ? &window[at + 1] : nullptr;
         Row row;
         row.message = m;
         row.isMine = m.senderId == context.meId;
-        row.newDay = !previous || !sameDay(previous->createdAt, m.createdAt);
-        row.firstInRun = !previous || row.newDay || !sameRun(*previous, m);
-        row.lastInRun = !next || !sameRun(m, *next);
+        row.newDay = at == 0 || days[at - 1] != days[at];
+        row.firstInRun = at == 0 || row.newDay || !continues(at - 1, at);
+        row.lastInRun = at + 1 == n || !continues(at, at + 1);
         row.showName = context.isGroup && row.firstInRun;
         if (row.newDay)
             row.dayLabel = formatDay(m.createdAt, clock);

@@ -5,13 +5,7 @@
 
 #include <cstdlib>
 
-bool sameDay(const QDateTime &a, const QDateTime &b)
+bool sameRunWithin(const Message &earlier, const Message &later)
 {
-    return a.toLocalTime().date() == b.toLocalTime().date();
-}
-
-bool sameRun(const Message &earlier, const Message &later)
-{
-    return earlier.senderId == later.senderId && sameDay(earlier.createdAt, later.createdAt)
-           && std::llabs(earlier.createdAt.msecsTo(later.createdAt)) < 300'000;
+    return earlier.senderId == later.senderId && std::llabs(earlier.createdAt.msecsTo(later.createdAt)) < 300'000;
 }
