@@ -4,14 +4,29 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Varnel.Ui
 
-// The home phase until the home screen exists: who is signed in, and the way back out.
+// The home phase until the home screen exists: who is signed in, the way back out, and a plain
+// list of the chats that opens one as a page (a stand-in for the home screen's chat list).
 Rectangle {
+    id: home
     objectName: "homePlaceholder"
     color: Theme.background
 
+    function openChat(chatId) {
+        const stack = Navigator.stackOf(home)
+        if (stack)
+            stack.pushPage(chatPage, { chatId: chatId })
+    }
+
+    Component {
+        id: chatPage
+        ChatView { standalone: true }
+    }
+
+    HomeChatList { id: chatList }
+
     ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 440)
+        anchors.fill: parent
+        anchors.margins: 24
         spacing: 16
 
         Label {
@@ -24,19 +39,68 @@ Rectangle {
             font.weight: Font.DemiBold
             text: App.currentName
         }
-        Button {
-            objectName: "homeLeave"
+        RowLayout {
             Layout.alignment: Qt.AlignHCenter
-            text: App.online ? Tr.t("logout") : Tr.t("back")
-            onClicked: App.leaveCurrent()
+            spacing: 8
+            Button {
+                objectName: "homeLeave"
+                text: App.online ? Tr.t("logout") : Tr.t("back")
+                onClicked: App.leaveCurrent()
+            }
+            Button {
+                objectName: "homeLock"
+                visible: App.pinEnabled
+                flat: true
+                text: Tr.t("lock_now")
+                onClicked: App.lockNow()
+            }
         }
-        Button {
-            objectName: "homeLock"
+        ListView {
+            objectName: "homeChats"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 560
             Layout.alignment: Qt.AlignHCenter
-            visible: App.pinEnabled
-            flat: true
-            text: Tr.t("lock_now")
-            onClicked: App.lockNow()
+            clip: true
+            model: chatList.chats
+            delegate: ItemDelegate {
+                id: chatRow
+                required property var modelData
+                objectName: "homeChat_" + modelData.id
+                width: ListView.view.width
+                height: 64
+                onClicked: home.openChat(modelData.id)
+                contentItem: RowLayout {
+                    spacing: 12
+                    Avatar {
+                        size: 44
+                        seed: chatRow.modelData.avatar.seed
+                        label: chatRow.modelData.avatar.label
+                        imagePath: chatRow.modelData.avatar.imagePath
+                        icon: chatRow.modelData.avatar.icon
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: chatRow.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 16 * Theme.textScale
+                            font.weight: 600
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: chatRow.modelData.preview
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: Theme.onSurfaceVariant
+                            font.pixelSize: 14 * Theme.textScale
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -4,15 +4,20 @@
 // (scripts/screenshots does, through xvfb-run): the offscreen renderer drops Material's fills.
 #include "journey/journey_harness.h"
 
+#include "data/chat_store.h"
+#include "repo/local_repository.h"
 #include "repo/local_workspace.h"
 #include "security/memory_store.h"
 #include "state/settings.h"
 #include "ui/app_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QUuid>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -59,6 +64,113 @@ bool failLogin(Journey &journey)
         && journey.click(u"loginSubmit"_s) && journey.waitForShown(u"loginError"_s);
 }
 
+// The chats of the conversation scenes, seeded by the earlier run.
+QString directChat;
+QString groupChat;
+
+PickedFile pickedFile(const QString &dir, const QString &name, const QByteArray &bytes, const QString &mime)
+{
+    const QString path = QDir(dir).filePath(name);
+    writeFile(path, bytes);
+    return {.path = path, .name = name, .size = bytes.size(), .mime = mime};
+}
+
+QByteArray pictureBytes()
+{
+    QImage image(640, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 400);
+    sky.setColorAt(0, QColor(0x4a, 0x90, 0xd9));
+    sky.setColorAt(1, QColor(0xf5, 0xc1, 0x6c));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(0x2e, 0x5e, 0x3a));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(160, 520), 360, 220);
+    painter.drawEllipse(QPoint(520, 540), 300, 220);
+    painter.setBrush(QColor(0xff, 0xf3, 0xc4));
+    painter.drawEllipse(QPoint(470, 110), 46, 46);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The demo seed, then a direct chat that shows every kind of message row and a group with runs
+// of several senders, as Алиса sees them.
+void seedConversations(Journey &journey, AppState &previous)
+{
+    QCoro::waitFor(previous.enterLocal());
+    LocalWorkspace &ws = *previous.local();
+    const QList<UserProfile> people = ws.seedDemo();
+    const UserProfile &alice = people[0], &boris = people[1], &vika = people[2];
+    LocalDemoRepository asAlice(ws, alice.id), asBoris(ws, boris.id), asVika(ws, vika.id);
+    const auto later = [&journey](int seconds) { journey.clock().advance(seconds * 1000LL); };
+
+    directChat = asAlice.openDirectSync(boris.id).id;
+    const QList<Chat> groups = QCoro::waitFor(asAlice.listChats());
+    for (const Chat &chat : groups) {
+        if (chat.type == ChatType::group)
+            groupChat = chat.id;
+    }
+    const QString files = QDir(journey.dataDir()).filePath(u"scene-files"_s);
+
+    later(600);
+    const Message plan = asBoris.sendTextSync(
+        directChat, u"Я посмотрел план поездки. Предлагаю выехать в субботу рано утром, чтобы к обеду быть "
+                    u"у озера: там можно оставить машину у лодочной станции и пройти по тропе вдоль берега. "
+                    u"Если пойдёт дождь, переносим на воскресенье — прогноз пока обещает солнце."_s);
+    later(40);
+    asAlice.sendTextSync(directChat, u"Отлично, согласна! Беру термос и бутерброды."_s, plan.id);
+    later(30);
+    QCoro::waitFor(asAlice.toggleReaction(plan.id, u"👍"_s));
+    QCoro::waitFor(asBoris.toggleReaction(plan.id, u"❤️"_s));
+    const QList<Message> inGroup = QCoro::waitFor(asAlice.loadMessages(groupChat, 50));
+    QCoro::waitFor(asAlice.forward(inGroup.last().id, directChat));
+    later(50);
+    const Message oops = asBoris.sendTextSync(directChat, u"это не сюда"_s);
+    QCoro::waitFor(asBoris.deleteMessage(oops.id));
+    later(20);
+    Message broken;
+    broken.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    broken.chatId = directChat;
+    broken.seq = ws.store().nextSeq(directChat);
+    broken.senderId = boris.id;
+    broken.createdAt = journey.clock().now();
+    broken.encrypted = true;
+    broken.decryptFailed = true;
+    ws.store().insertMessage(broken);
+    later(400);
+    QCoro::waitFor(asBoris.sendFiles(directChat, {pickedFile(files, u"маршрут.pdf"_s, QByteArray(184'320, 'p'),
+                                                             u"application/pdf"_s)}));
+    later(30);
+    QCoro::waitFor(asBoris.sendFiles(directChat,
+                                     {pickedFile(files, u"lake.png"_s, pictureBytes(), u"image/png"_s)},
+                                     {.caption = u"Вот это озеро"_s}));
+    later(60);
+    asBoris.sendTextSync(directChat, u"Подробности тут: https://example.org/lake-trail"_s);
+
+    // Runs of three senders: who, seconds after the previous message, what.
+    const struct { LocalDemoRepository *from; int after; QString text; } group[] = {
+        {&asBoris, 900, u"Кто едет в субботу?"_s},  {&asBoris, 20, u"Нужно решить до четверга"_s},
+        {&asVika, 40, u"Я еду!"_s},                 {&asVika, 15, u"Возьму палатку"_s},
+        {&asVika, 15, u"И гитару \U0001F3B8"_s},    {&asAlice, 60, u"Я тоже, с термосом"_s},
+        {&asBoris, 30, u"Отлично, нас трое"_s},
+    };
+    for (const auto &line : group) {
+        later(line.after);
+        line.from->sendTextSync(groupChat, line.text);
+    }
+    QCoro::waitFor(previous.selectLocalProfile(alice.id));
+}
+
+bool openChat(Journey &journey, const QString &chatId)
+{
+    return journey.waitForShown(u"homeChat_"_s + chatId) && journey.click(u"homeChat_"_s + chatId)
+        && journey.waitForShown(u"messageList"_s) && journey.waitForShown(u"chatTitle"_s);
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -79,6 +191,8 @@ const std::vector<Scene> &scenes()
              writeFile(LocalWorkspace::databasePath(journey.dataDir()), QByteArray(8192, 'x'));
          },
          {}},
+        {"chat-direct", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, directChat); }},
+        {"chat-group", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, groupChat); }},
     };
     return all;
 }
@@ -146,11 +260,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"build/screenshots"_s;
+    // Optionally only the scenes whose names start so ("chat").
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(outDir);
 
     const Size sizes[] = {{"wide", 1100, 720}, {"narrow", 420, 760}};
     int incomplete = 0;
     for (const Scene &scene : scenes()) {
+        if (!QString::fromLatin1(scene.name).startsWith(only))
+            continue;
         for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {
             for (const Size &size : sizes) {
                 if (!render(scene, theme, size, outDir))

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chat view over the heavy workspace's long group chat: the first page of a freshly opened
+// chat, a page of older messages into the model, one incoming message into the model, and the
+// frame times of flicking through thousands of rows (a probe process with a window: run under
+// xvfb-run).
+#include "workspace.h"
+
+#include "core/time.h"
+#include "data/database.h"
+#include "repo/local_repository.h"
+#include "repo/local_workspace.h"
+#include "ui/chat/chat_view_state.h"
+#include "ui/chat/message_list_model.h"
+#include "ui/chat/view_timer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+namespace {
+
+// A copy of the generated workspace, so that marking the chat read changes nothing shared.
+struct Opened
+{
+    Opened()
+    {
+        const QString path = QDir(bench::scratchDir(QStringLiteral("chat_view"))).filePath(QStringLiteral("ws.db"));
+        QFile::copy(bench::workspacePath(), path);
+        workspace = std::make_unique<LocalWorkspace>(AppDatabase::open(path, bench::databaseKey()),
+                                                     bench::scratchDir(QStringLiteral("chat_view_files")));
+        repo = std::make_unique<LocalDemoRepository>(*workspace, bench::me);
+    }
+    std::unique_ptr<LocalWorkspace> workspace;
+    std::unique_ptr<LocalDemoRepository> repo;
+};
+
+Opened &opened()
+{
+    static Opened instance;
+    return instance;
+}
+
+std::unique_ptr<ChatViewState> openChat()
+{
+    auto view = std::make_unique<ChatViewState>(*opened().repo, bench::chatId(0), nullptr, Clock::system(),
+                                                ViewTimerFactory::qt());
+    view->start();
+    // The local store answers at once, but wait as a view would.
+    while (view->loading())
+        QCoreApplication::processEvents();
+    return view;
+}
+
+void firstPage(benchmark::State &state)
+{
+    // The workspace's copy and its first opening are not the chat's.
+    opened();
+    for (auto _ : state) {
+        auto view = openChat();
+        benchmark::DoNotOptimize(view->messages()->rowCount());
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(openChat()->messages()->rowCount());
+}
+BENCHMARK(firstPage)->Name("chat_view/open/first_page")->Unit(benchmark::kMillisecond);
+
+// The window as the state has it: the newest n of the chat, oldest first.
+QList<Message> newest(int n)
+{
+    return QCoro::waitFor(opened().repo->loadMessages(bench::chatId(0), n));
+}
+
+MessageListContext contextOf(const ChatViewState &view)
+{
+    return {.meId = bench::me, .isGroup = true, .users = &view.users(), .refs = &view.refs()};
+}
+
+// The model's part of paging back: 50 rows shown, 100 applied.
+void olderPageIntoModel(benchmark::State &state)
+{
+    auto view = openChat();
+    const QList<Message> page = newest(50);
+    const QList<Message> grown = newest(100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MessageListModel model;
+        model.apply(page, contextOf(*view));
+        state.ResumeTiming();
+        model.apply(grown, contextOf(*view));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(olderPageIntoModel)->Name("chat_view/older_page/model")->Unit(benchmark::kMicrosecond);
+
+// The whole of it: the page asked for, then the newest 100 reloaded and applied.
+void olderPageLoaded(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = openChat();
+        state.ResumeTiming();
+        QCoro::waitFor(view->loadOlder());
+        benchmark::DoNotOptimize(view->messages()->rowCount());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(olderPageLoaded)->Name("chat_view/older_page/load_and_model")->Unit(benchmark::kMillisecond);
+
+// A new message at the newest end of a 50-row window: the diff inserts one row.
+void incomingIntoModel(benchmark::State &state)
+{
+    auto view = openChat();
+    const QList<Message> before = newest(51).mid(0, 50);
+    QList<Message> after = before.mid(1);
+    Message incoming = before.last();
+    incoming.id = QStringLiteral("incoming");
+    incoming.seq += 1;
+    incoming.createdAt = incoming.createdAt.addSecs(30);
+    after.append(incoming);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MessageListModel model;
+        model.apply(before, contextOf(*view));
+        state.ResumeTiming();
+        model.apply(after, contextOf(*view));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(incomingIntoModel)->Name("chat_view/incoming/model")->Unit(benchmark::kMicrosecond);
+
+// The reload an incoming message causes once its debounce has run: chat, window, model.
+void incomingReloaded(benchmark::State &state)
+{
+    auto view = openChat();
+    for (auto _ : state)
+        QCoro::waitFor(view->reload());
+}
+BENCHMARK(incomingReloaded)->Name("chat_view/incoming/reload")->Unit(benchmark::kMillisecond);
+
+// Frame times of the probe flicking through 5,000 rows: worst and 99th percentile, in ms.
+void flick(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString copy = QDir(bench::scratchDir(QStringLiteral("chat_flick"))).filePath(QStringLiteral("ws.db"));
+        QFile::copy(bench::workspacePath(), copy);
+        probe.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("chat_flick_probe")),
+                    {copy, bench::databaseKey(), bench::me,
+                     bench::chatId(0), QString::number(bench::scale().bigChatMessages < 5000 ? 300 : 5000)});
+        if (!probe.waitForFinished(300'000) || probe.exitCode() != 0) {
+            state.SkipWithError("the probe failed (is there a display?)");
+            return;
+        }
+        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                state.counters[parts[0].toStdString()] = parts[1].toDouble();
+        }
+    }
+}
+BENCHMARK(flick)->Name("chat_view/flick/frames")->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Varnel.Ui
+
+// The conversation screen of one chat: loading, the error state, or the header, the pinned bar,
+// the message list over the wallpaper and, at the bottom, the composer's place.
+Item {
+    id: view
+    objectName: "chatView"
+
+    // Fixed at creation: another chat is another view.
+    required property string chatId
+    property bool standalone: true
+    signal closeRequested()
+    signal infoRequested()
+
+    // Opens through the one safe opener, fetching the file first when it is not here yet. Images
+    // and videos go the same way until their viewer and player exist.
+    function openAttachment(attachment) {
+        if (files.hasLocalFile(attachment)) {
+            AttachmentOpener.open(attachment, "")
+            return
+        }
+        const now = files.state(attachment.id)
+        if (now.status === "ready") {
+            AttachmentOpener.open(attachment, now.path)
+            return
+        }
+        pendingOpen[attachment.id] = attachment
+        files.fetch(attachment, true)
+    }
+    // Attachments being fetched to be opened, by id.
+    property var pendingOpen: ({})
+
+    function close() {
+        closeRequested()
+        Navigator.close(view)
+    }
+
+    ChatViewState {
+        id: chatState
+        chatId: view.chatId
+        standalone: view.standalone
+        onInfoRequested: view.infoRequested()
+        onDatePickerRequested: request => {
+            dayPicker.request = request
+            dayPicker.open()
+        }
+        onSearchResultsReady: results => {
+            searchSheet.rows = results
+            searchSheet.open()
+        }
+        onPinnedListReady: pinned => {
+            pinnedSheet.rows = pinned
+            pinnedSheet.open()
+        }
+    }
+    property alias viewState: chatState
+
+    AttachmentFiles {
+        id: files
+        repository: chatState.repository
+        onChanged: attachmentId => {
+            const waiting = view.pendingOpen[attachmentId]
+            if (!waiting)
+                return
+            const now = files.state(attachmentId)
+            if (now.status === "ready") {
+                delete view.pendingOpen[attachmentId]
+                AttachmentOpener.open(waiting, now.path)
+            } else if (now.status === "failed") {
+                delete view.pendingOpen[attachmentId]
+            }
+        }
+    }
+    LinkPreviews {
+        id: previews
+        repository: chatState.repository
+    }
+
+    // The wallpaper behind everything, the progress over it while the first load runs.
+    Rectangle {
+        id: wallpaper
+        objectName: "chatWallpaper"
+        anchors.fill: parent
+        readonly property var colours: Theme.chat.wallpaper
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: wallpaper.colours.length > 0 ? wallpaper.colours[0] : Theme.background }
+            GradientStop { position: 0.5; color: wallpaper.colours.length > 1 ? wallpaper.colours[1] : Theme.background }
+            GradientStop { position: 1; color: wallpaper.colours.length > 2 ? wallpaper.colours[2] : Theme.background }
+        }
+    }
+    BusyIndicator {
+        objectName: "chatLoading"
+        anchors.centerIn: parent
+        visible: chatState.loading
+        running: visible
+    }
+
+    EmptyState {
+        objectName: "chatError"
+        anchors.fill: parent
+        visible: !chatState.loading && !chatState.hasChat
+        icon: "error"
+        title: chatState.error !== "" ? chatState.error : Tr.t("error_generic")
+        Button {
+            objectName: "chatErrorClose"
+            flat: true
+            text: Tr.t("close")
+            onClicked: view.close()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !chatState.loading && chatState.hasChat
+        spacing: 0
+
+        ChatHeader {
+            Layout.fillWidth: true
+            chat: chatState
+            onBack: view.close()
+        }
+        PinnedBar {
+            Layout.fillWidth: true
+            visible: chatState.pinnedCount > 0
+            chat: chatState
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ChatMessageList {
+                anchors.fill: parent
+                visible: chatState.messageCount > 0
+                chat: chatState
+                files: files
+                previews: previews
+                onOpenAttachment: attachment => view.openAttachment(attachment)
+            }
+            // No messages yet.
+            Rectangle {
+                objectName: "noMessages"
+                visible: chatState.messageCount === 0
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, card.implicitWidth + 44)
+                height: card.implicitHeight + 36
+                radius: 18
+                color: Theme.chat.serviceBg
+                Column {
+                    id: card
+                    anchors.centerIn: parent
+                    width: parent.width - 44
+                    spacing: 6
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Tr.t("no_messages")
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 15 * Theme.textScale
+                        font.weight: 600
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("no_messages_hint")
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 14 * Theme.textScale
+                    }
+                }
+            }
+        }
+        // The composer comes here.
+        Item {
+            objectName: "composerSlot"
+            Layout.fillWidth: true
+            implicitHeight: childrenRect.height
+        }
+    }
+
+    ChatSheet {
+        id: searchSheet
+        objectName: "searchSheet"
+        parent: Overlay.overlay
+        emptyIcon: "search"
+        emptyText: Tr.t("nothing_found")
+    }
+    ChatSheet {
+        id: pinnedSheet
+        objectName: "pinnedSheet"
+        parent: Overlay.overlay
+        emptyIcon: "push_pin"
+        emptyText: Tr.t("no_pinned")
+        actionIcon: "close"
+        actionTip: Tr.t("unpin")
+        onAction: messageId => chatState.unpin(messageId)
+    }
+    DayPickerDialog {
+        id: dayPicker
+        parent: Overlay.overlay
+        onPicked: day => chatState.jumpToDate(day)
+    }
+}

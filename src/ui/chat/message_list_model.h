@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/models.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class Clock;
+
+// What the rows of one window are computed against besides the messages themselves.
+struct MessageListContext
+{
+    QString meId;
+    bool isGroup = false;
+    const QHash<QString, UserProfile> *users = nullptr;
+    const QHash<QString, Message> *refs = nullptr;
+};
+
+// The loaded window of a chat, newest message at row 0 (the list is drawn bottom-up, so older
+// pages come in at the far end). Every reload is applied as changes keyed by message id:
+// removals, moves, inserts and changed rows, never a reset after the first fill, so delegates
+// keep their state and the list keeps its place. The maps QML reads are built once per changed
+// message and kept.
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by ChatViewState")
+
+public:
+    enum Role {
+        MessageRole = Qt::UserRole + 1,
+        MessageIdRole,
+        IsMineRole,
+        ShowNameRole,
+        SenderRole,
+        ReplyToRole,
+        ReplyNameRole,
+        ForwardedNameRole,
+        FirstInRunRole,
+        LastInRunRole,
+        NewDayRole,
+        DayLabelRole,
+        CreatedAtRole,
+        HighlightedRole,
+        IsDeletedRole,
+        CanTapReplyRole,
+    };
+    Q_ENUM(Role)
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    // Day labels follow this clock's today; the system's until set.
+    void setClock(const Clock *clock) { _clock = clock; }
+
+    // Makes the rows those of window (oldest first, as the repository lists it).
+    void apply(const QList<Message> &window, const MessageListContext &context);
+    void setHighlightId(const QString &id);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // -1 when the message is not in the window.
+    Q_INVOKABLE int rowOf(const QString &messageId) const;
+    Q_INVOKABLE QString idAt(int row) const;
+    const Message &messageAt(int row) const { return _rows.at(row).message; }
+
+private:
+    struct Row
+    {
+        Message message;
+        bool isMine = false;
+        bool showName = false;
+        bool firstInRun = false;
+        bool lastInRun = false;
+        bool newDay = false;
+        QString dayLabel;
+        std::optional<UserProfile> sender;
+        std::optional<Message> replyTo;
+        QString replyName;
+        QString forwardedName;
+        // Built when first read, dropped when what they show changes.
+        mutable QVariant messageMap;
+        mutable QVariant senderMap;
+        mutable QVariant replyMap;
+    };
+
+    QList<Row> _buildRows(const QList<Message> &window, const MessageListContext &context) const;
+    void _update(int row, Row &&fresh);
+
+    const Clock *_clock = nullptr;
+    QList<Row> _rows;
+    QString _highlightId;
+};

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+struct Message;
+
+// The later message continues the earlier one's run when both have one sender and are less than
+// five minutes apart; the run also needs one local day, which the list compares itself (a local
+// date costs a time-zone lookup, so it takes one per message).
+bool sameRunWithin(const Message &earlier, const Message &later);

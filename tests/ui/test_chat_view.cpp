@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app_state_fixture.h"
+#include "recording_ui_host.h"
+#include "test_registry.h"
+
+#include "repo/local_repository.h"
+#include "repo/local_workspace.h"
+#include "ui/chat/chat_view_state.h"
+#include "ui/chat/message_list_model.h"
+#include "ui/engine_setup.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The chat view in a window over a local profile: the list drawn from the newest end, paging
+// back without moving what is on screen, the jump button and the jump to a replied message.
+class TestChatView : public QObject
+{
+    Q_OBJECT
+
+    AppStateFixture _fixture;
+    std::unique_ptr<AppState> _state;
+    RecordingUiHost _host;
+    QStringList _warnings;
+    UserProfile _alice, _boris;
+    QString _chatId;
+    QList<Message> _sent;
+
+    struct Shown
+    {
+        std::unique_ptr<QQmlEngine> engine;
+        std::unique_ptr<QQuickWindow> window;
+        std::unique_ptr<QQuickItem> view;
+    };
+
+    Shown show()
+    {
+        Shown shown;
+        shown.engine = std::make_unique<QQmlEngine>();
+        setUpEngine(*shown.engine);
+        connect(shown.engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                _warnings << e.toString();
+        });
+        QQmlComponent component(shown.engine.get());
+        component.setData("import Varnel.Ui\nChatView {}", QUrl(u"qrc:/test/ChatViewTest.qml"_s));
+        shown.view.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{u"chatId"_s, _chatId}, {u"standalone"_s, true}})));
+        if (!shown.view) {
+            _warnings << component.errorString();
+            return shown;
+        }
+        shown.window = std::make_unique<QQuickWindow>();
+        shown.window->resize(480, 800);
+        shown.view->setParentItem(shown.window->contentItem());
+        shown.view->setSize(QSizeF(480, 800));
+        shown.window->show();
+        return shown;
+    }
+
+    static ChatViewState *stateOf(const Shown &shown)
+    {
+        return shown.view->property("viewState").value<ChatViewState *>();
+    }
+    // Through the visual tree: list delegates have no QObject parent to find them by.
+    static QQuickItem *item(QQuickItem *under, const QString &name)
+    {
+        for (QQuickItem *child : under->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = item(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    static QQuickItem *item(const Shown &shown, const QString &name) { return item(shown.view.get(), name); }
+    static double offsetOf(QQuickItem *list) { return list->property("offsetFromNewest").toDouble(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _state = _fixture.start();
+        _host.installFor(*_state);
+        QCoro::waitFor(_state->enterLocal());
+        LocalWorkspace &ws = *_state->local();
+        _alice = ws.createProfile(u"Alice"_s, u"alice"_s);
+        _boris = ws.createProfile(u"Boris"_s, u"boris"_s);
+        LocalDemoRepository asBoris(ws, _boris.id);
+        _chatId = asBoris.openDirectSync(_alice.id).id;
+        _sent.clear();
+        for (int i = 1; i <= 120; ++i) {
+            _fixture.clock.advance(400'000);
+            _sent << asBoris.sendTextSync(_chatId, u"message %1"_s.arg(i),
+                                          i == 120 ? std::optional<QString>(_sent[100].id) : std::nullopt);
+        }
+        QCoro::waitFor(_state->selectLocalProfile(_alice.id));
+        QCOMPARE(_state->repo()->meId(), _alice.id);
+        _warnings.clear();
+    }
+
+    void cleanup()
+    {
+        RecordingUiHost::uninstall();
+        QCoro::waitFor(_state->wipeLocal());
+        _state.reset();
+    }
+
+    void startsAtTheNewestAndPagesBackInPlace()
+    {
+        Shown shown = show();
+        QVERIFY2(shown.view, qPrintable(_warnings.join(u'\n')));
+        ChatViewState *state = stateOf(shown);
+        QTRY_VERIFY(!state->loading());
+        QCOMPARE(_state->activeChatId(), _chatId);
+        QCOMPARE(item(shown, u"chatTitle"_s)->property("text").toString(), u"Boris"_s);
+        QQuickItem *list = item(shown, u"messageList"_s);
+        QQuickItem *newest = nullptr;
+        QTRY_VERIFY((newest = item(shown, u"bubble_"_s + _sent.last().id)) != nullptr);
+        // The newest message sits at the bottom edge.
+        QTRY_VERIFY(qAbs(newest->mapToItem(list, QPointF(0, newest->height())).y() - list->height()) < 12);
+        QCOMPARE(offsetOf(list), 0.0);
+
+        // To the far end: the window grows and the rows on screen stay where they are.
+        QCOMPARE(state->messageCount(), 50);
+        const QString anchorId = state->messages()->idAt(49);
+        list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
+        QQuickItem *anchor = nullptr;
+        QTRY_VERIFY((anchor = item(shown, u"bubble_"_s + anchorId)) != nullptr);
+        QTRY_COMPARE(state->messageCount(), 100);
+        QCoreApplication::processEvents();
+        const double before = anchor->mapToItem(list, QPointF()).y();
+        QCOMPARE(state->messages()->rowCount(), 100);
+        QCOMPARE(anchor->mapToItem(list, QPointF()).y(), before);
+
+        // Far from the newest: the jump button comes, and takes the list back.
+        QQuickItem *jump = item(shown, u"jumpToNewest"_s);
+        QTRY_VERIFY(offsetOf(list) > 600);
+        QTRY_COMPARE(jump->scale(), 1.0);
+        QMetaObject::invokeMethod(jump, "clicked");
+        QTRY_COMPARE(offsetOf(list), 0.0);
+        QTRY_COMPARE(jump->scale(), 0.0);
+        QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
+    }
+
+    void aReplyQuoteJumpsToItsMessage()
+    {
+        Shown shown = show();
+        ChatViewState *state = stateOf(shown);
+        QTRY_VERIFY(!state->loading());
+        QQuickItem *list = item(shown, u"messageList"_s);
+        // The target is built once the list has been there.
+        const int row = state->messages()->rowOf(_sent[100].id);
+        QVERIFY(row > 0);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1));
+        QTRY_VERIFY(item(shown, u"bubble_"_s + _sent[100].id) != nullptr);
+        list->setProperty("contentY", list->property("newestY"));
+        QTRY_VERIFY(item(shown, u"bubble_"_s + _sent.last().id) != nullptr);
+        state->jumpTo(_sent[100].id);
+        QCOMPARE(state->highlightId(), _sent[100].id);
+        QQuickItem *target = item(shown, u"bubble_"_s + _sent[100].id);
+        QVERIFY(target);
+        QTRY_VERIFY(target->property("highlighted").toBool());
+        // Centred in the list.
+        QTRY_VERIFY(qAbs(target->mapToItem(list, QPointF(0, target->height() / 2)).y() - list->height() / 2) < 4);
+        QVERIFY(_host.snacks.isEmpty());
+        QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
+    }
+};
+
+VARNEL_TEST(TestChatView)
+#include "test_chat_view.moc"
