@@ -19,20 +19,8 @@ Item {
     // Opens through the one safe opener, fetching the file first when it is not here yet. Images
     // and videos go the same way until their viewer and player exist.
     function openAttachment(attachment) {
-        if (files.hasLocalFile(attachment)) {
-            AttachmentOpener.open(attachment, "")
-            return
-        }
-        const now = files.state(attachment.id)
-        if (now.status === "ready") {
-            AttachmentOpener.open(attachment, now.path)
-            return
-        }
-        pendingOpen[attachment.id] = attachment
-        files.fetch(attachment, true)
+        AttachmentOpener.fetchAndOpen(files, attachment)
     }
-    // Attachments being fetched to be opened, by id.
-    property var pendingOpen: ({})
 
     function close() {
         closeRequested()
@@ -62,18 +50,6 @@ Item {
     AttachmentFiles {
         id: files
         repository: chatState.repository
-        onChanged: attachmentId => {
-            const waiting = view.pendingOpen[attachmentId]
-            if (!waiting)
-                return
-            const now = files.state(attachmentId)
-            if (now.status === "ready") {
-                delete view.pendingOpen[attachmentId]
-                AttachmentOpener.open(waiting, now.path)
-            } else if (now.status === "failed") {
-                delete view.pendingOpen[attachmentId]
-            }
-        }
     }
     LinkPreviews {
         id: previews

@@ -3,9 +3,11 @@
 
 #include "core/completion.h"
 #include "core/detach.h"
+#include "i18n.h"
 #include "ui/bridge/qml_dialog_host.h"
 #include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
+#include "ui/chat/attachment_opener.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/notifications.h"
 #include "ui/desktop/sound_effect_player.h"
@@ -15,6 +17,7 @@
 #include "ui/desktop/tray_icon.h"
 #include "ui/engine_setup.h"
 #include "ui/files/native_file_picker.h"
+#include "ui/files/save_as.h"
 #include "ui/theme/font_setup.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,10 @@ AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     _sounds = std::make_unique<Sounds>(_desktop.sounds, _state->clock());
     ui_services::install(_state.get(), _dialogs.get());
     installNativeFilePicker();
+    // A received program can be saved instead of opened.
+    AttachmentOpener::installSaveAs([](QString sourcePath, QString suggestedName) {
+        return saveFileAs(std::move(sourcePath), std::move(suggestedName), ::tr(QStringLiteral("save_as")));
+    });
     // Once per process: a later window (tests open several) would only be warned.
     if (QQuickStyle::name() != QStringLiteral("Material"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -51,6 +58,7 @@ AppWindow::~AppWindow()
     _engine.reset();
     _dialogs->dismissAll();
     ui_services::install(nullptr, nullptr);
+    AttachmentOpener::installSaveAs({});
 }
 
 void AppWindow::start()
