@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "landscape_picture.h"
 #include "app_state_fixture.h"
 #include "online/online_repository_fixture.h"
 #include "recording_ui_host.h"
@@ -78,23 +79,7 @@ Rectangle {
 
 QByteArray pictureBytes()
 {
-    QImage image(900, 600, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 600);
-    sky.setColorAt(0, QColor(0x4f, 0x9d, 0xe8));
-    sky.setColorAt(1, QColor(0xf6, 0xc4, 0x7a));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(0x2e, 0x6b, 0x3a));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(250, 650), 500, 220);
-    painter.setBrush(QColor(0xff, 0xe0, 0x6a));
-    painter.drawEllipse(QPointF(700, 160), 70, 70);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return landscapePng(900, 600);
 }
 
 QDateTime at(int hour, int minute)

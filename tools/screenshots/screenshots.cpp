@@ -2,6 +2,7 @@
 // Renders a fixed list of screens with fixed data into PNG files, in the light and the dark
 // theme and at a wide and a narrow window size. Run it under a real X server with OpenGL
 // (scripts/screenshots does, through xvfb-run): the offscreen renderer drops Material's fills.
+#include "landscape_picture.h"
 #include "journey/journey_harness.h"
 
 #include "data/chat_store.h"
@@ -77,24 +78,7 @@ PickedFile pickedFile(const QString &dir, const QString &name, const QByteArray 
 
 QByteArray pictureBytes()
 {
-    QImage image(640, 400, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 400);
-    sky.setColorAt(0, QColor(0x4a, 0x90, 0xd9));
-    sky.setColorAt(1, QColor(0xf5, 0xc1, 0x6c));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(0x2e, 0x5e, 0x3a));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPoint(160, 520), 360, 220);
-    painter.drawEllipse(QPoint(520, 540), 300, 220);
-    painter.setBrush(QColor(0xff, 0xf3, 0xc4));
-    painter.drawEllipse(QPoint(470, 110), 46, 46);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return landscapePng(640, 400);
 }
 
 // The demo seed, then a direct chat that shows every kind of message row and a group with runs
