@@ -35,7 +35,8 @@ void listChats(benchmark::State &state)
         benchmark::DoNotOptimize(store.listChats(bench::me));
     state.counters["chats"] = double(store.listChats(bench::me).size());
 }
-BENCHMARK(listChats)->Name("store/listChats")->Unit(benchmark::kMillisecond);
+// Several rounds, so that the median and the spread show through a shared machine's noise.
+BENCHMARK(listChats)->Name("store/listChats")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void newestPage(benchmark::State &state)
 {

@@ -24,9 +24,17 @@ QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
         chatIds.insert(mine.text(0));
     const QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
 
-    Statement rows = _db.cached(VARNEL_CHAT_SELECT
-                                "WHERE (COALESCE(p.archived, 0) = 1) = ?2 "
-                                "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC");
+#define VARNEL_CHAT_LIST_ORDER                    \
+    "WHERE (COALESCE(p.archived, 0) = 1) = ?2 " \
+    "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC"
+    Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
+    hides.bind(viewer);
+    hides.next();
+    const bool hidesAny = hides.int64(0) == 1;
+    hides.reset();
+    Statement rows = hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_ORDER)
+                              : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_ORDER);
+#undef VARNEL_CHAT_LIST_ORDER
     rows.bind(viewer, archived);
     QList<Chat> out;
     out.reserve(chatIds.size());

@@ -22,8 +22,9 @@ class Statement;
 // this order: the chat's columns, the last message's VARNEL_MESSAGE_COLUMNS (all NULL when the
 // chat shows none), then whether that message has attachments and reactions, so that only the
 // few which do are asked for them. The last message is the newest unsequenced one, else the
-// highest sequenced one; each subquery walks the (chat_id, seq) index.
-#define VARNEL_CHAT_SELECT                                                                            \
+// highest sequenced one, among those that pass `visible`; each subquery walks the
+// (chat_id, seq) index.
+#define VARNEL_CHAT_SELECT_SHOWING(visible)                                                            \
     "SELECT c.id, c.type, c.title, c.e2ee, COALESCE(p.pinned, 0), COALESCE(p.archived, 0), "         \
     "COALESCE(p.muted, 0), d.text, COALESCE(d.updated_at, 0) AS d_at, "                              \
     "(SELECT count(*) FROM messages m WHERE m.chat_id = c.id AND m.seq > cm.last_read_seq "          \
@@ -35,9 +36,15 @@ class Statement;
     "LEFT JOIN drafts d ON d.chat_id = c.id AND d.owner_id = ?1 "                                    \
     "LEFT JOIN messages m ON m.rowid = COALESCE("                                                    \
     "(SELECT m.rowid FROM messages m INDEXED BY messages_chat_seq WHERE m.chat_id = c.id "           \
-    "AND m.seq = 0 AND " VARNEL_VISIBLE_TO("?1") " ORDER BY m.created_at DESC LIMIT 1), "            \
+    "AND m.seq = 0 AND " visible " ORDER BY m.created_at DESC LIMIT 1), "                            \
     "(SELECT m.rowid FROM messages m WHERE m.chat_id = c.id AND m.seq <> 0 "                         \
-    "AND " VARNEL_VISIBLE_TO("?1") " ORDER BY m.seq DESC, m.created_at DESC LIMIT 1)) "
+    "AND " visible " ORDER BY m.seq DESC, m.created_at DESC LIMIT 1)) "
+
+#define VARNEL_CHAT_SELECT VARNEL_CHAT_SELECT_SHOWING(VARNEL_VISIBLE_TO("?1"))
+
+// For a viewer who has hidden no message, which is the usual case: the per-message look-up in
+// hidden_messages would find nothing, so it is left out.
+#define VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_SELECT_SHOWING("m.deleted = 0")
 
 namespace chat_store_rows {
 

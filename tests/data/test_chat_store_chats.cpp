@@ -201,12 +201,23 @@ private Q_SLOTS:
         f.chat(QStringLiteral("c"), {me, bob});
         f.message(QStringLiteral("pending"), QStringLiteral("c"), 0, me, QStringLiteral("p"), 10);
         f.message(QStringLiteral("later"), QStringLiteral("c"), 2, bob, QStringLiteral("x"), 50);
-        QCOMPARE(f.store.getChat(QStringLiteral("c"), me)->lastMessage->id, QStringLiteral("pending"));
+        // The list reads a viewer who hides something and one who hides nothing apart: both must
+        // show what getChat shows.
+        const auto lastShown = [&f](const QString &viewer) {
+            const QList<Chat> listed = f.store.listChats(viewer);
+            const std::optional<Message> got = f.store.getChat(QStringLiteral("c"), viewer)->lastMessage;
+            const QString expected = got ? got->id : QStringLiteral("none");
+            if (listed.size() != 1 || (listed[0].lastMessage ? listed[0].lastMessage->id : QStringLiteral("none")) != expected)
+                return QStringLiteral("list and getChat differ");
+            return expected;
+        };
+        QCOMPARE(lastShown(me), QStringLiteral("pending"));
         f.store.hideMessages(me, {QStringLiteral("pending")});
-        QCOMPARE(f.store.getChat(QStringLiteral("c"), me)->lastMessage->id, QStringLiteral("later"));
-        QCOMPARE(f.store.getChat(QStringLiteral("c"), bob)->lastMessage->id, QStringLiteral("pending"));
+        QCOMPARE(lastShown(me), QStringLiteral("later"));
+        QCOMPARE(lastShown(bob), QStringLiteral("pending"));
         f.store.markDeleted(QStringLiteral("later"));
-        QCOMPARE(f.store.getChat(QStringLiteral("c"), me)->lastMessage, std::nullopt);
+        QCOMPARE(lastShown(me), QStringLiteral("none"));
+        QCOMPARE(lastShown(bob), QStringLiteral("pending"));
     }
 
     void memberWithoutUserRow()
