@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSoundEffect>
@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::chrono::milliseconds loadLimit{10'000};
-// Short waits, so that the limit holds even when no status change comes at all.
-constexpr std::chrono::milliseconds waitStep{500};
+// The status is polled: QSoundEffect reports it from its own thread through queued signals, and
+// awaiting such a signal with a time-out lets a late emission reach an awaiter already gone.
+constexpr std::chrono::milliseconds pollStep{20};
 
 class SoundEffectPlayer : public SoundPlayer
 {
@@ -36,7 +37,7 @@ public:
                 throw FileError(u"cannot load "_s + resourcePath);
             if (deadline.hasExpired())
                 throw FileError(u"no answer while loading "_s + resourcePath);
-            co_await qCoro(effect.data(), &QSoundEffect::statusChanged, waitStep);
+            co_await QCoro::sleepFor(pollStep);
         }
         if (!effect)
             throw StateError(u"player closed"_s);
