@@ -91,9 +91,10 @@ void olderPageIntoModel(benchmark::State &state)
     const int shown = int(state.range(0));
     const QList<Message> page = newest(shown);
     const QList<Message> grown = newest(shown + int(ChatViewState::pageSize));
+    // One model throughout, as the list keeps its own while it pages.
+    MessageListModel model;
     for (auto _ : state) {
         state.PauseTiming();
-        MessageListModel model;
         model.apply(page, contextOf(*view));
         state.ResumeTiming();
         model.apply(grown, contextOf(*view));
