@@ -83,22 +83,25 @@ MessageListContext contextOf(const ChatViewState &view)
     return {.meId = bench::me, .isGroup = true, .users = &view.users(), .refs = &view.refs()};
 }
 
-// The model's part of paging back: 50 rows shown, 100 applied.
+// The model's part of paging back: n rows shown, n + 50 applied (the flick pages back from
+// thousands of rows).
 void olderPageIntoModel(benchmark::State &state)
 {
     auto view = openChat();
-    const QList<Message> page = newest(50);
-    const QList<Message> grown = newest(100);
+    const int shown = int(state.range(0));
+    const QList<Message> page = newest(shown);
+    const QList<Message> grown = newest(shown + int(ChatViewState::pageSize));
+    // One model throughout, as the list keeps its own while it pages.
+    MessageListModel model;
     for (auto _ : state) {
         state.PauseTiming();
-        MessageListModel model;
         model.apply(page, contextOf(*view));
         state.ResumeTiming();
         model.apply(grown, contextOf(*view));
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
-BENCHMARK(olderPageIntoModel)->Name("chat_view/older_page/model")->Unit(benchmark::kMicrosecond);
+BENCHMARK(olderPageIntoModel)->Name("chat_view/older_page/model")->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
 
 // The whole of it: the page asked for, then the newest 100 reloaded and applied.
 void olderPageLoaded(benchmark::State &state)

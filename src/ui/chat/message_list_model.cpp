@@ -60,8 +60,7 @@ bool sameReply(const std::optional<Message> &a, const std::optional<Message> &b)
 
 MessageListModel::MessageListModel(QObject *parent) : QAbstractListModel(parent) { }
 
-QList<MessageListModel::Row> MessageListModel::_buildRows(const QList<Message> &window,
-                                                          const MessageListContext &context) const
+void MessageListModel::_buildRows(const QList<Message> &window, const MessageListContext &context)
 {
     const Clock &clock = _clock ? *_clock : Clock::system();
     const auto userOf = [&context](const QString &id) -> std::optional<UserProfile> {
@@ -70,7 +69,8 @@ QList<MessageListModel::Row> MessageListModel::_buildRows(const QList<Message> &
         const auto it = context.users->constFind(id);
         return it == context.users->cend() ? std::nullopt : std::optional<UserProfile>(*it);
     };
-    QList<Row> rows;
+    QList<Row> &rows = _fresh;
+    rows.clear();
     const qsizetype n = window.size();
     rows.reserve(n);
     // A local date costs a time-zone lookup: one per message.
@@ -109,18 +109,19 @@ QList<MessageListModel::Row> MessageListModel::_buildRows(const QList<Message> &
         }
         rows.append(std::move(row));
     }
-    return rows;
 }
 
 void MessageListModel::apply(const QList<Message> &window, const MessageListContext &context)
 {
-    QList<Row> fresh = _buildRows(window, context);
+    _buildRows(window, context);
+    QList<Row> &fresh = _fresh;
     if (_rows.isEmpty()) {
         if (fresh.isEmpty())
             return;
         beginInsertRows({}, 0, int(fresh.size()) - 1);
         _rows = std::move(fresh);
         endInsertRows();
+        fresh = QList<Row>();
         return;
     }
 
@@ -178,6 +179,8 @@ void MessageListModel::apply(const QList<Message> &window, const MessageListCont
         endInsertRows();
         i = end;
     }
+    // Moved-from rows still hold what moving leaves; the memory stays for the next apply.
+    fresh.clear();
 }
 
 void MessageListModel::_update(int row, Row &&fresh)

@@ -94,10 +94,13 @@ private:
         mutable QVariant replyMap;
     };
 
-    QList<Row> _buildRows(const QList<Message> &window, const MessageListContext &context) const;
+    void _buildRows(const QList<Message> &window, const MessageListContext &context);
     void _update(int row, Row &&fresh);
 
     const Clock *_clock = nullptr;
     QList<Row> _rows;
+    // The rows of the window being applied. Kept between applies: a window of thousands of rows
+    // is megabytes, and fresh memory for it on every page costs more than the diff itself.
+    QList<Row> _fresh;
     QString _highlightId;
 };
