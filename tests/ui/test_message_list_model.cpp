@@ -17,13 +17,13 @@ namespace {
 const QDateTime noon = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
 
 // "id@seconds-from-noon/sender"; seq follows the time, so a message keeps it across windows.
-QList<Message> window(const QStringList &specs)
+QList<Message> window(const QStringList &rows)
 {
     QList<Message> list;
-    for (const QString &spec : specs) {
+    for (const QString &row : rows) {
         Message m;
-        m.id = spec.section(u'@', 0, 0);
-        const QString rest = spec.section(u'@', 1);
+        m.id = row.section(u'@', 0, 0);
+        const QString rest = row.section(u'@', 1);
         m.createdAt = noon.addSecs(rest.section(u'/', 0, 0).toLongLong());
         m.senderId = rest.section(u'/', 1).isEmpty() ? u"u1"_s : rest.section(u'/', 1);
         m.seq = rest.section(u'/', 0, 0).toLongLong() + 1;
@@ -60,7 +60,7 @@ class TestMessageListModel : public QObject
 private Q_SLOTS:
     void runsAndDays_data()
     {
-        QTest::addColumn<QStringList>("specs"); // oldest first
+        QTest::addColumn<QStringList>("rows"); // oldest first
         QTest::addColumn<QStringList>("expected"); // flags, oldest first
         QTest::newRow("4:59 continues the run") << QStringList{u"a@0"_s, u"b@299"_s}
                                                 << QStringList{u"F-D"_s, u"-L-"_s};
@@ -74,10 +74,10 @@ private Q_SLOTS:
     }
     void runsAndDays()
     {
-        QFETCH(QStringList, specs);
+        QFETCH(QStringList, rows);
         QFETCH(QStringList, expected);
         MessageListModel model;
-        model.apply(window(specs), {.meId = u"me"_s, .isGroup = true});
+        model.apply(window(rows), {.meId = u"me"_s, .isGroup = true});
         QStringList got;
         for (int row = model.rowCount() - 1; row >= 0; --row)
             got << flags(model, row);
