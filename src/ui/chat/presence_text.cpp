@@ -28,10 +28,5 @@ QString presenceText(const Presence &presence, const QDateTime &now)
         return tr(QStringLiteral("last_seen_today"), {{QStringLiteral("t"), formatTime(seen)}});
     if (days == 1)
         return tr(QStringLiteral("last_seen_yesterday"), {{QStringLiteral("t"), formatTime(seen)}});
-    const QDate d = seen.date();
-    return tr(QStringLiteral("last_seen_date"),
-              {{QStringLiteral("d"), QStringLiteral("%1.%2.%3")
-                                         .arg(d.day(), 2, 10, QLatin1Char('0'))
-                                         .arg(d.month(), 2, 10, QLatin1Char('0'))
-                                         .arg(d.year() % 100)}});
+    return tr(QStringLiteral("last_seen_date"), {{QStringLiteral("d"), formatShortDate(seen.date())}});
 }

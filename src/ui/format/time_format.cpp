@@ -25,6 +25,11 @@ QString formatTime(const QDateTime &t)
     return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
 }
 
+QString formatShortDate(const QDate &date)
+{
+    return twoDigits(date.day()) + u'.' + twoDigits(date.month()) + u'.' + twoDigits(date.year() % 100);
+}
+
 QString formatChatTime(const QDateTime &t, const Clock &clock)
 {
     const qint64 days = daysBeforeToday(t, clock);
@@ -35,7 +40,7 @@ QString formatChatTime(const QDateTime &t, const Clock &clock)
     const QDate date = t.toLocalTime().date();
     if (days < 7)
         return ::tr(QStringLiteral("weekday_") + QString::number(date.dayOfWeek())); // 1 = Monday
-    return twoDigits(date.day()) + u'.' + twoDigits(date.month()) + u'.' + twoDigits(date.year() % 100);
+    return formatShortDate(date);
 }
 
 QString formatDay(const QDateTime &t, const Clock &clock)

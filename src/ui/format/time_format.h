@@ -11,6 +11,8 @@ class Clock;
 
 // "09:05".
 QString formatTime(const QDateTime &t);
+// "20.10.26".
+QString formatShortDate(const QDate &date);
 // The time today, "yesterday", the weekday within the last six days (or any later date), else
 // "20.10.26".
 QString formatChatTime(const QDateTime &t, const Clock &clock);
