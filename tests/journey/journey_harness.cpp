@@ -43,6 +43,16 @@ QObject *enclosingPopup(const QQuickItem *item)
     return nullptr;
 }
 
+// A page stack takes no pointer input while it moves between pages.
+bool insideBusyStack(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickStackView") && at->property("busy").toBool())
+            return true;
+    }
+    return false;
+}
+
 bool itemShown(const QQuickItem *item)
 {
     if (item->width() <= 0 || item->height() <= 0)
@@ -282,6 +292,8 @@ QQuickItem *Journey::_settled(const QString &name) const
             return false;
         // Inside a popup only once it has opened: its enter transition moves and scales it.
         if (const QObject *popup = enclosingPopup(target); popup && !popup->property("opened").toBool())
+            return false;
+        if (insideBusyStack(target))
             return false;
         const QRectF now = target->mapRectToScene(target->boundingRect());
         steady = now == last ? steady + 1 : 0;
