@@ -18,7 +18,8 @@
 using namespace Qt::StringLiterals;
 
 // A signed-in user reads what a peer sent from another computer: the chat from the home list,
-// a file that downloads with its progress shown, fails half way, is tapped again and opens.
+// a file that downloads with its progress shown, fails half way, is tapped again and opens;
+// then a link with its preview.
 class TestJourneyOnlineChat : public QObject
 {
     Q_OBJECT
@@ -91,6 +92,15 @@ private Q_SLOTS:
         QFile got(opened.first().toLocalFile());
         QVERIFY(got.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), content);
+
+        // A link from bob arrives in the open chat with its preview card.
+        const QString url = u"https://example.org/plan"_s;
+        server.setLinkPreview(url, Json{{"title", "The plan"}, {"site_name", "Example"}, {"description", "All of it"}});
+        QCoro::waitFor(bob->repo().sendText(chat, u"see "_s + url, std::nullopt));
+        QTRY_VERIFY(bob->lastMessage(chat) && bob->lastMessage(chat)->seq > 0);
+        const QString link = bob->lastMessage(chat)->id;
+        JOURNEY_VERIFY(journey, journey.waitForText(u"bubble_"_s + link + u"/previewTitle"_s, u"The plan"_s));
+        QCOMPARE(journey.text(u"bubble_"_s + link + u"/previewSite"_s), u"Example"_s);
     }
 };
 
