@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/media_sources.h"
+
+namespace media {
+
+MediaSources MediaSources::devices()
+{
+    return {};
+}
+
+MediaSources MediaSources::synthetic(int toneHz)
+{
+    MediaSources sources;
+    sources.audioSource = QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 freq=%1").arg(toneHz);
+    sources.videoSource = QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"video/x-raw,width=320,height=180,framerate=15/1\"");
+    sources.audioSink = QStringLiteral("fakesink sync=false async=false");
+    return sources;
+}
+
+} // namespace media
