@@ -158,7 +158,7 @@ struct PeerShared
     std::shared_ptr<UiMailbox> mailbox;
     PeerConnection *owner = nullptr; // touched only in calls the mailbox delivers
     std::atomic<bool> probeTaken { false };
-    std::atomic<gint64> lastMediaMicros { 0 };
+    std::atomic<quint64> packetsReceived { 0 };
     mutable std::mutex mutex;
     std::vector<GstElement *> dtlsDecoders;
 
@@ -202,6 +202,12 @@ struct PeerShared
         GstElementFactory *factory = gst_element_get_factory(element);
         const QByteArrayView kind(factory ? GST_OBJECT_NAME(factory) : "");
         auto *self = static_cast<PeerShared *>(data);
+        if (kind == "nicesrc") {
+            GstPad *out = gst_element_get_static_pad(element, "src");
+            gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), &onPeerPackets, self, nullptr);
+            gst_object_unref(out);
+            return;
+        }
         if (kind == "dtlssrtpdec")
             g_object_set(element, "pem", self->certificatePem.constData(), nullptr);
         if (kind != "dtlsdec" && kind != "dtlsenc")
@@ -220,9 +226,10 @@ struct PeerShared
         g_free(connection);
     }
 
-    static GstPadProbeReturn onRemotePacket(GstPad *, GstPadProbeInfo *, gpointer data)
+    static GstPadProbeReturn onPeerPackets(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        static_cast<PeerShared *>(data)->lastMediaMicros = g_get_monotonic_time();
+        GstBufferList *list = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) ? GST_PAD_PROBE_INFO_BUFFER_LIST(info) : nullptr;
+        static_cast<PeerShared *>(data)->packetsReceived += list ? gst_buffer_list_length(list) : 1;
         return GST_PAD_PROBE_OK;
     }
 
@@ -241,7 +248,6 @@ struct PeerShared
         if (caps)
             gst_caps_unref(caps);
 
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &onRemotePacket, self, nullptr);
         if (media == "audio" && encoding == "OPUS")
             self->playAudio(pad);
         else if (media == "video" && encoding == "VP8")
@@ -565,9 +571,9 @@ QString PeerConnection::remoteCertificatePem() const
     return {};
 }
 
-qint64 PeerConnection::lastMediaReceivedMs() const
+QCoro::Task<std::optional<quint64>> PeerConnection::receivedPacketCount()
 {
-    return _shared->lastMediaMicros / 1000;
+    co_return _shared->packetsReceived.load();
 }
 
 void PeerConnection::close()

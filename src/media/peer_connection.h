@@ -44,12 +44,12 @@ public:
     QCoro::Task<void> addIceCandidate(webrtc::IceCandidate candidate) override;
     void addTrack(std::shared_ptr<webrtc::MediaTrack> track, std::shared_ptr<webrtc::MediaStream> stream) override;
     QString remoteCertificatePem() const override;
+    // Every packet that came in over ICE: RTP, RTCP and DTLS alike.
+    QCoro::Task<std::optional<quint64>> receivedPacketCount() override;
     void close() override;
 
     // The peer's sound as RMS dBFS of the last 100 ms; -200 before any arrives.
     double remoteAudioLevel() const { return _remoteAudioLevel; }
-    // Milliseconds on the monotonic clock when the peer's last RTP packet arrived; 0 before.
-    qint64 lastMediaReceivedMs() const;
 
 Q_SIGNALS:
     void remoteAudioLevelChanged(double dbfs);

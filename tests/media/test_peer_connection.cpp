@@ -51,6 +51,10 @@ private Q_SLOTS:
         QVERIFY2(call.candidateErrors.isEmpty(), qPrintable(call.candidateErrors.join(u' ')));
         QTRY_VERIFY_WITH_TIMEOUT(call.a.peer->remoteAudioLevel() > -40, connectTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(call.b.peer->remoteAudioLevel() > -40, connectTimeoutMs);
+        // The packet count the call logic watches for a silent peer keeps rising.
+        const quint64 packets = resultOf(call.a.peer->receivedPacketCount()).value_or(0);
+        QVERIFY(packets > 0);
+        QTRY_VERIFY(resultOf(call.a.peer->receivedPacketCount()).value_or(0) > packets);
 
         call.a.local->audioTracks().first()->setEnabled(false);
         QTRY_VERIFY_WITH_TIMEOUT(call.b.peer->remoteAudioLevel() < -60, 1000);
