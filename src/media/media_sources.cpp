@@ -12,7 +12,7 @@ MediaSources MediaSources::synthetic(int toneHz)
 {
     MediaSources sources;
     sources.audioSource = QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 freq=%1").arg(toneHz);
-    sources.videoSource = QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"video/x-raw,width=320,height=180,framerate=15/1\"");
+    sources.videoSource = QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=4 ! capsfilter caps=\"video/x-raw,width=320,height=180,framerate=15/1\"");
     sources.audioSink = QStringLiteral("fakesink sync=false async=false");
     return sources;
 }

@@ -21,7 +21,7 @@ struct MediaSources
     bool voiceProcessing = true;
 
     static MediaSources devices();
-    // A sine of the given pitch and a moving ball (small, to spare the CPU); the peer's sound
+    // A sine of the given pitch and scrolling colour bars (small, to spare the CPU); the peer's sound
     // is dropped after it has been measured.
     static MediaSources synthetic(int toneHz = 440);
 };

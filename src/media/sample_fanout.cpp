@@ -2,6 +2,9 @@
 #include "media/sample_fanout.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -26,16 +29,29 @@ void releaseFanout(gpointer data)
 
 // Zero samples are silence in every raw audio format this layer uses (S16LE, F32LE).
 
-GstSample *silentCopy(GstSample *sample)
+// A sample of the same size, caps and timing, with zeros for audio (silence in S16LE and
+// F32LE alike) and black for I420 video (luma 16, chroma 128).
+GstSample *blankCopy(GstSample *sample, bool audio)
 {
-    GstBuffer *loud = gst_sample_get_buffer(sample);
-    const gsize size = gst_buffer_get_size(loud);
-    GstBuffer *quiet = gst_buffer_new_allocate(nullptr, size, nullptr);
-    gst_buffer_memset(quiet, 0, 0, size);
-    gst_buffer_copy_into(quiet, loud, GST_BUFFER_COPY_METADATA, 0, gsize(-1));
-    GstSample *silent = gst_sample_new(quiet, gst_sample_get_caps(sample), gst_sample_get_segment(sample), nullptr);
-    gst_buffer_unref(quiet);
-    return silent;
+    GstBuffer *original = gst_sample_get_buffer(sample);
+    const gsize size = gst_buffer_get_size(original);
+    GstBuffer *blank = gst_buffer_new_allocate(nullptr, size, nullptr);
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (audio || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420
+        || !gst_video_frame_map(&frame, &info, blank, GST_MAP_WRITE)) {
+        gst_buffer_memset(blank, 0, 0, size);
+    } else {
+        for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&frame); ++plane) {
+            const int bytes = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane) * GST_VIDEO_FRAME_COMP_HEIGHT(&frame, plane);
+            std::memset(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane), plane == 0 ? 16 : 128, size_t(bytes));
+        }
+        gst_video_frame_unmap(&frame);
+    }
+    gst_buffer_copy_into(blank, original, GST_BUFFER_COPY_METADATA, 0, gsize(-1));
+    GstSample *copy = gst_sample_new(blank, gst_sample_get_caps(sample), gst_sample_get_segment(sample), nullptr);
+    gst_buffer_unref(blank);
+    return copy;
 }
 
 } // namespace
@@ -56,13 +72,10 @@ void SampleFanout::detach(int id)
 
 void SampleFanout::deliver(GstSample *sample)
 {
-    ++_received;
     if (_silenced) {
-        if (!_audio)
-            return;
-        GstSample *silent = silentCopy(sample);
-        _deliverToAll(silent);
-        gst_sample_unref(silent);
+        GstSample *blank = blankCopy(sample, _audio);
+        _deliverToAll(blank);
+        gst_sample_unref(blank);
         return;
     }
     _deliverToAll(sample);

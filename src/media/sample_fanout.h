@@ -23,12 +23,9 @@ public:
     int attach(Consumer consumer);
     void detach(int id);
     void deliver(GstSample *sample);
-    // A silenced audio source delivers silence of the same length; a silenced video source
-    // delivers nothing.
+    // A silenced source delivers silence or black frames in place of its own.
     void setSilenced(bool silenced) { _silenced = silenced; }
     bool silenced() const { return _silenced; }
-    // Samples that came in, delivered or not.
-    int received() const { return _received; }
     // The appsink's samples come here (and keep this object alive) until the sink is disposed.
     void listenTo(GstElement *appsink);
 
@@ -37,7 +34,6 @@ private:
 
     const bool _audio;
     std::atomic<bool> _silenced { false };
-    std::atomic<int> _received { 0 };
     std::mutex _mutex;
     std::map<int, std::shared_ptr<Consumer>> _consumers;
     int _nextId = 1;

@@ -3,7 +3,6 @@
 #include "media/gst_runtime.h"
 #include "media/media_error.h"
 #include "media/renderer.h"
-#include "media/sample_fanout.h"
 #include "task_result.h"
 #include "test_registry.h"
 
@@ -12,6 +11,19 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
+
+namespace {
+
+int centreLuma(QVideoFrame frame)
+{
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return -1;
+    const int luma = frame.bits(0)[frame.bytesPerLine(0) * (frame.height() / 2) + frame.width() / 2];
+    frame.unmap();
+    return luma;
+}
+
+} // namespace
 
 class TestRenderer : public QObject
 {
@@ -36,18 +48,11 @@ private Q_SLOTS:
         QCOMPARE(sink.videoFrame().size(), QSize(320, 180));
         QCOMPARE(sink.videoFrame().pixelFormat(), QVideoFrameFormat::Format_YUV420P);
 
-        // A disabled track shows nothing new; enabled again, frames come back.
-        auto *shown = static_cast<media::Renderer *>(renderer.get());
-        const auto samples = dynamic_cast<media::SampleSource &>(*stream->videoTracks().first()).samples();
+        // A disabled track shows black frames; enabled again, the picture comes back.
         stream->videoTracks().first()->setEnabled(false);
-        QCoreApplication::processEvents();
-        const int before = shown->framesShown();
-        const int arrived = samples->received();
-        QTRY_VERIFY(samples->received() >= arrived + 5);
-        QCoreApplication::processEvents();
-        QVERIFY(shown->framesShown() <= before + 1); // one may have been on its way
+        QTRY_COMPARE(centreLuma(sink.videoFrame()), 16);
         stream->videoTracks().first()->setEnabled(true);
-        QTRY_VERIFY(shown->framesShown() > before + 1);
+        QTRY_VERIFY(centreLuma(sink.videoFrame()) != 16);
 
         // Cleared, the renderer stops; disposed, the camera is released.
         renderer->setStream(nullptr);
