@@ -23,7 +23,7 @@ struct MediaSources
     static MediaSources devices();
     // A sine of the given pitch and scrolling colour bars (small, to spare the CPU); the peer's sound
     // is dropped after it has been measured.
-    static MediaSources synthetic(int toneHz = 440);
+    static MediaSources synthetic(int toneHz = 440, int width = 320, int height = 180, int frameRate = 15);
 };
 
 } // namespace media

@@ -13,9 +13,9 @@ Json noIceServers()
     return Json::parse(R"({"iceServers": [], "sdpSemantics": "unified-plan"})");
 }
 
-void openEnd(LoopbackCall::End &end, int toneHz)
+void openEnd(LoopbackCall::End &end, media::MediaSources sources)
 {
-    end.facility = std::make_unique<media::Facility>(media::MediaSources::synthetic(toneHz));
+    end.facility = std::make_unique<media::Facility>(std::move(sources));
     webrtc::PeerOptions options;
     options.localAddresses = { QStringLiteral("127.0.0.1") };
     auto peer = resultOf(end.facility->createPeerConnection(noIceServers(), options));
@@ -25,10 +25,10 @@ void openEnd(LoopbackCall::End &end, int toneHz)
 
 } // namespace
 
-LoopbackCall::LoopbackCall()
+LoopbackCall::LoopbackCall(int width, int height, int frameRate)
 {
-    openEnd(a, 440);
-    openEnd(b, 660);
+    openEnd(a, media::MediaSources::synthetic(440, width, height, frameRate));
+    openEnd(b, media::MediaSources::synthetic(660, width, height, frameRate));
     _wire(a, b);
     _wire(b, a);
 }

@@ -30,7 +30,8 @@ public:
         std::shared_ptr<std::atomic<int>> remoteFrames = std::make_shared<std::atomic<int>>(0);
     };
 
-    LoopbackCall();
+    // Video at the given size and rate; small by default, to spare the CPU.
+    explicit LoopbackCall(int width = 320, int height = 180, int frameRate = 15);
     ~LoopbackCall() override;
 
     // Captures audio at both ends and adds it to both connections.
