@@ -193,10 +193,10 @@ struct PeerShared
                                                    &webrtc::PeerConnection::iceStateChanged);
     }
 
-    // Every DTLS decoder gets this call's certificate before it starts. The decoder made its
-    // DTLS connection, with the process's shared certificate, when webrtcbin gave it its
-    // connection id, before this signal: so both the decoder and its encoder move to a new id,
-    // which makes a new connection with the new certificate.
+    // Every packet from the peer passes the ICE source; every DTLS decoder gets this call's
+    // certificate. A decoder made its DTLS connection, with the process's shared certificate,
+    // when webrtcbin gave it its connection id, before this signal: so the decoder and its
+    // encoder move to a new id, which makes a new connection with the new certificate.
     static void onDeepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
     {
         GstElementFactory *factory = gst_element_get_factory(element);
@@ -204,12 +204,11 @@ struct PeerShared
         auto *self = static_cast<PeerShared *>(data);
         if (kind == "nicesrc") {
             GstPad *out = gst_element_get_static_pad(element, "src");
-            gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), &onPeerPackets, self, nullptr);
+            gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                              &onPeerPackets, self, nullptr);
             gst_object_unref(out);
             return;
         }
-        if (kind == "dtlssrtpdec")
-            g_object_set(element, "pem", self->certificatePem.constData(), nullptr);
         if (kind != "dtlsdec" && kind != "dtlsenc")
             return;
         if (kind == "dtlsdec") {
@@ -228,7 +227,8 @@ struct PeerShared
 
     static GstPadProbeReturn onPeerPackets(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        GstBufferList *list = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) ? GST_PAD_PROBE_INFO_BUFFER_LIST(info) : nullptr;
+        GstBufferList *list =
+            (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) ? GST_PAD_PROBE_INFO_BUFFER_LIST(info) : nullptr;
         static_cast<PeerShared *>(data)->packetsReceived += list ? gst_buffer_list_length(list) : 1;
         return GST_PAD_PROBE_OK;
     }
