@@ -29,6 +29,8 @@ void check(const GstSDPMessage *message)
     const guint count = gst_sdp_message_medias_len(message);
     if (count == 0)
         refuse("no media");
+    if (count > guint(maxMediaLines))
+        refuse("too many media");
     for (guint i = 0; i < count; ++i) {
         const GstSDPMedia *media = gst_sdp_message_get_media(message, i);
         const QByteArrayView kind(gst_sdp_media_get_media(media) ? gst_sdp_media_get_media(media) : "");

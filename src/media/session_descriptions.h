@@ -7,12 +7,15 @@ typedef struct _GstWebRTCSessionDescription GstWebRTCSessionDescription;
 
 namespace media {
 
-// The longest description taken from outside.
+// The longest description taken from outside, and the most m-lines in it (a call has a few;
+// webrtcbin makes a transceiver for each).
 inline constexpr int maxDescriptionBytes = 64 * 1024;
+inline constexpr int maxMediaLines = 16;
 
-// A peer's description, checked before webrtcbin sees it: a known type, at most 64 KiB, SDP
-// that parses, and every m-line with a mid, ICE credentials and a DTLS fingerprint (webrtcbin
-// cannot answer without them). Throws MediaError("bad_sdp") naming the fault in its detail.
+// A peer's description, checked before webrtcbin sees it: a known type, at most 64 KiB and
+// 16 m-lines, SDP that parses, and every m-line with a mid, ICE credentials and a DTLS
+// fingerprint (webrtcbin cannot answer without them). Throws MediaError("bad_sdp") naming the
+// fault in its detail.
 GstWebRTCSessionDescription *parseDescription(const webrtc::SessionDescription &description);
 
 webrtc::SessionDescription toDescription(const GstWebRTCSessionDescription *description);

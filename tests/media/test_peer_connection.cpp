@@ -126,20 +126,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mangle");
         QTest::addColumn<QString>("type");
-        QTest::newRow("not SDP") << QStringLiteral("garbage") << QStringLiteral("offer");
-        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral("offer");
-        QTest::newRow("no media") << QStringLiteral("no media") << QStringLiteral("offer");
-        QTest::newRow("no fingerprint") << QStringLiteral("no fingerprint") << QStringLiteral("offer");
-        QTest::newRow("no ICE credentials") << QStringLiteral("no ice") << QStringLiteral("offer");
-        QTest::newRow("no mid") << QStringLiteral("no mid") << QStringLiteral("offer");
-        QTest::newRow("over 64 KiB") << QStringLiteral("long") << QStringLiteral("offer");
-        QTest::newRow("unknown type") << QStringLiteral("none") << QStringLiteral("pranswer");
-        QTest::newRow("an answer without an offer") << QStringLiteral("none") << QStringLiteral("answer");
+        QTest::addColumn<QString>("outcome");
+        const QString badSdp = QStringLiteral("MediaError(bad_sdp)");
+        QTest::newRow("not SDP") << QStringLiteral("garbage") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("no media") << QStringLiteral("no media") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("no fingerprint") << QStringLiteral("no fingerprint") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("no ICE credentials") << QStringLiteral("no ice") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("no mid") << QStringLiteral("no mid") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("over 64 KiB") << QStringLiteral("long") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("17 m-lines") << QStringLiteral("many media") << QStringLiteral("offer") << badSdp;
+        QTest::newRow("unknown type") << QStringLiteral("none") << QStringLiteral("pranswer") << badSdp;
+        // Well formed, but out of turn: webrtcbin itself says no.
+        QTest::newRow("an answer without an offer") << QStringLiteral("none") << QStringLiteral("answer")
+                                                    << QStringLiteral("MediaError(refused)");
     }
     void badDescriptionsAreRefused()
     {
         QFETCH(QString, mangle);
         QFETCH(QString, type);
+        QFETCH(QString, outcome);
         LoopbackCall call;
         call.addAudio();
         const QString sdp = resultOf(call.a.peer->createOffer()).sdp;
@@ -156,11 +162,11 @@ private Q_SLOTS:
             bad = withoutLines(sdp, QStringLiteral("a=ice-ufrag"));
         else if (mangle == u"no mid")
             bad = withoutLines(sdp, QStringLiteral("a=mid"));
+        else if (mangle == u"many media")
+            bad = sdp + sdp.mid(sdp.indexOf(QStringLiteral("m="))).repeated(16);
         else if (mangle == u"long")
             bad = sdp + QStringLiteral("a=x-pad:") + QString(64 * 1024, u'x') + QStringLiteral("\r\n");
-        const QString outcome = outcomeOf(call.b.peer->setRemoteDescription({ bad, type }));
-        QVERIFY2(outcome.startsWith(u"MediaError("), qPrintable(outcome));
-        QVERIFY(outcome != u"done");
+        QCOMPARE(outcomeOf(call.b.peer->setRemoteDescription({ bad, type })), outcome);
 
         // Nothing was lost: the right offer still makes a call.
         call.negotiate(call.a, call.b);
