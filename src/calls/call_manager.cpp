@@ -77,7 +77,9 @@ void CallManager::attachSignalling(std::shared_ptr<CallSignalling> signalling)
     auto listener = std::make_unique<QObject>();
     const std::weak_ptr<CallSignalling> weak = signalling;
     subscribe(signalling.get(), &CallSignalling::received, listener.get(), [this, weak](const Json &frame) {
-        if (const auto source = weak.lock())
+        // A frame posted before a detach is still delivered here: drop it.
+        const auto source = weak.lock();
+        if (source && _attached.count(source.get()))
             ::detach(_onFrame(source, frame));
     });
     const CallSignalling *key = signalling.get();
@@ -98,8 +100,11 @@ void CallManager::detachSignalling(CallSignalling *signalling)
     const auto it = _attached.find(signalling);
     if (it == _attached.end())
         return;
-    // Not from inside its own handler: the closed handler runs on the listener.
-    it->second.listener.release()->deleteLater();
+    // Not deleted from inside its own handler: the closed handler runs on the listener.
+    QObject *listener = it->second.listener.release();
+    listener->disconnect();
+    QObject::disconnect(it->second.signalling.get(), nullptr, listener, nullptr);
+    listener->deleteLater();
     _attached.erase(it);
 }
 

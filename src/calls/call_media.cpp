@@ -244,8 +244,11 @@ QCoro::Task<void> Call::_sampleSilence()
         co_return;
     if (!count)
         co_return; // not measurable here: the rule is off
+    // Silence counts from becoming active; the first sample only sets the mark.
     const int64_t now = _environment.clock->monotonicMs();
-    if (!_lastPacketCount || *count != *_lastPacketCount) {
+    if (!_lastPacketCount) {
+        _lastPacketCount = count;
+    } else if (*count != *_lastPacketCount) {
         _lastPacketCount = count;
         _lastHeardMonoMs = now;
     } else if (now - _lastHeardMonoMs >= silentPeerMs) {

@@ -186,6 +186,13 @@ QCoro::Task<void> FakePeerConnection::addIceCandidate(webrtc::IceCandidate candi
     co_return;
 }
 
+QCoro::Task<std::optional<quint64>> FakePeerConnection::receivedPacketCount()
+{
+    if (packetCount)
+        *packetCount += packetsPerSample;
+    co_return packetCount;
+}
+
 void FakePeerConnection::addTrack(std::shared_ptr<webrtc::MediaTrack> track, std::shared_ptr<webrtc::MediaStream>)
 {
     addedTracks.append(track->kind());

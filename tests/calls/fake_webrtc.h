@@ -84,7 +84,7 @@ public:
     QCoro::Task<void> addIceCandidate(webrtc::IceCandidate candidate) override;
     void addTrack(std::shared_ptr<webrtc::MediaTrack> track, std::shared_ptr<webrtc::MediaStream> stream) override;
     QString remoteCertificatePem() const override;
-    QCoro::Task<std::optional<quint64>> receivedPacketCount() override { co_return packetCount; }
+    QCoro::Task<std::optional<quint64>> receivedPacketCount() override;
     void close() override;
 
     // Up at once, as far as this side goes (ICE, then the peer connection).
@@ -97,6 +97,7 @@ public:
     // What the far end presents in the handshake when not its own certificate.
     std::optional<QString> presentedPem;
     std::optional<quint64> packetCount;
+    quint64 packetsPerSample = 0; // what arrives between two samples
     QList<webrtc::IceCandidate> addedCandidates;
     QList<webrtc::TrackKind> addedTracks;
     QStringList log; // "local offer", "remote answer", "candidate 0"
