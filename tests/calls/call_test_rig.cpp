@@ -123,8 +123,7 @@ void Relay::route(const RelayEndpoint &from, const Json &frame)
     }
 }
 
-Device::Device(Relay &relay, fake_webrtc::FakeNetwork &network, const QString &userId, const QString &deviceId)
-    : media(network), signalling(relay.endpoint(userId, deviceId))
+CallRig::CallRig(fake_webrtc::FakeNetwork &network) : media(network)
 {
     CallEnvironment environment;
     environment.media = &media;
@@ -135,6 +134,11 @@ Device::Device(Relay &relay, fake_webrtc::FakeNetwork &network, const QString &u
     manager->showCall = [this](Call &call) { hooks.append(QStringLiteral("show ") + call.peerId()); };
     manager->cancelCall = [this] { hooks.append(QStringLiteral("cancel")); };
     manager->isAppActive = [this] { return appActive; };
+}
+
+Device::Device(Relay &relay, fake_webrtc::FakeNetwork &network, const QString &userId, const QString &deviceId)
+    : CallRig(network), signalling(relay.endpoint(userId, deviceId))
+{
     manager->attachSignalling(signalling);
 }
 

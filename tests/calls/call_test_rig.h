@@ -95,21 +95,27 @@ private:
     std::vector<std::weak_ptr<RelayEndpoint>> _endpoints;
 };
 
-// One device with its manager.
-struct Device
+// A CallManager over fakes, its frames from wherever the test attaches.
+struct CallRig
 {
-    Device(Relay &relay, fake_webrtc::FakeNetwork &network, const QString &userId, const QString &deviceId);
+    explicit CallRig(fake_webrtc::FakeNetwork &network);
     ManualTimers timers;
     fake_webrtc::FakeFacility media;
     RecordingTones tones;
-    std::shared_ptr<RelayEndpoint> signalling;
     std::unique_ptr<CallManager> manager;
     QStringList hooks; // "show <peer>", "cancel"
     bool appActive = true;
 
     Call *call() const { return manager->current(); }
     fake_webrtc::FakePeerConnection *connection() const { return media.lastConnection(); }
-    // Sent frames in a short form: "op to to_device {data}" with the sdp left out.
+};
+
+// One device of the relay with its manager.
+struct Device : CallRig
+{
+    Device(Relay &relay, fake_webrtc::FakeNetwork &network, const QString &userId, const QString &deviceId);
+    std::shared_ptr<RelayEndpoint> signalling;
+    // Sent frames in a short form: "op @to_device {data}" with sdp and candidate texts left out.
     QStringList sentSummary() const;
 };
 
