@@ -158,6 +158,8 @@ private Q_SLOTS:
     // A call to nobody online ends with the server's "offline".
     void offlinePeer()
     {
+        bobRig->manager->detach(bob->repo());
+        bobRig.reset();
         bob->close();
         UserProfile bobProfile;
         bobProfile.id = bob->account().userId;
