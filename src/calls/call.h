@@ -140,6 +140,9 @@ private:
     // The fingerprints the first remote description named; a later one must name the same.
     bool _keepsFingerprints(const QString &sdp);
     QCoro::Task<void> _setRemote(webrtc::SessionDescription description);
+    // A new offer or answer, set as the local description; nothing when the call ended meanwhile.
+    enum class Negotiation { Offer, Answer };
+    QCoro::Task<std::optional<webrtc::SessionDescription>> _describeLocally(Negotiation kind);
     QCoro::Task<void> _flushRemoteIce();
     bool _withinMediaSections(const webrtc::IceCandidate &candidate) const;
     QCoro::Task<void> _renegotiate();

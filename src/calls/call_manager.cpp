@@ -160,17 +160,7 @@ QCoro::Task<std::shared_ptr<Call>> CallManager::startCall(std::shared_ptr<CallSi
     _setCurrent(call);
     _loop(call_tones::ringback, call_tones::ringbackVolume);
 
-    QPointer<CallManager> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await call->startOutgoing();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self) {
-        qDebug().noquote() << QStringLiteral("call: start: ") + describe(failure);
-        co_await _finish(call, CallEnd::Failed);
-    }
+    co_await _failOnError(call, call->startOutgoing(), QStringLiteral("call: start: "));
     co_return call;
 }
 
@@ -180,15 +170,20 @@ QCoro::Task<void> CallManager::accept()
     if (!call || call->state() != CallState::Incoming)
         co_return;
     _stopSounds();
+    co_await _failOnError(call, call->acceptIncoming(), QStringLiteral("call: accept: "));
+}
+
+QCoro::Task<void> CallManager::_failOnError(std::shared_ptr<Call> call, QCoro::Task<void> step, QString debugPrefix)
+{
     QPointer<CallManager> self(this);
     std::exception_ptr failure;
     try {
-        co_await call->acceptIncoming();
+        co_await step;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self) {
-        qDebug().noquote() << QStringLiteral("call: accept: ") + describe(failure);
+        qDebug().noquote() << debugPrefix + describe(failure);
         co_await _finish(call, CallEnd::Failed);
     }
 }

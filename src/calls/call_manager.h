@@ -76,6 +76,8 @@ private:
     void _onOffer(const std::shared_ptr<CallSignalling> &signalling, const IncomingCallFrame &frame);
     QCoro::Task<void> _onCallFrame(std::shared_ptr<Call> call, IncomingCallFrame frame);
     QCoro::Task<void> _finish(std::shared_ptr<Call> call, CallEnd reason);
+    // Any error of a set-up step ends the call failed, written to the debug output.
+    QCoro::Task<void> _failOnError(std::shared_ptr<Call> call, QCoro::Task<void> step, QString debugPrefix);
     std::shared_ptr<Call> _makeCall(QString callId, bool outgoing, UserProfile peer,
                                     std::shared_ptr<CallSignalling> signalling, CallState state, bool video);
     void _setCurrent(std::shared_ptr<Call> call);

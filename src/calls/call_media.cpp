@@ -269,19 +269,34 @@ Json Call::_descriptionData(const webrtc::SessionDescription &description, bool 
     return data;
 }
 
+QCoro::Task<std::optional<webrtc::SessionDescription>> Call::_describeLocally(Negotiation kind)
+{
+    QPointer<Call> self(this);
+    if (!_peerConnection)
+        co_return std::nullopt;
+    webrtc::SessionDescription description;
+    if (kind == Negotiation::Offer)
+        description = co_await _peerConnection->createOffer();
+    else
+        description = co_await _peerConnection->createAnswer();
+    if (!self || ended() || !_peerConnection)
+        co_return std::nullopt;
+    co_await _peerConnection->setLocalDescription(description);
+    if (!self || ended())
+        co_return std::nullopt;
+    co_return description;
+}
+
 QCoro::Task<void> Call::startOutgoing()
 {
     QPointer<Call> self(this);
     const bool ready = co_await _setUp();
     if (!self || !ready)
         co_return;
-    const webrtc::SessionDescription offer = co_await _peerConnection->createOffer();
-    if (!self || ended() || !_peerConnection)
+    const std::optional<webrtc::SessionDescription> offer = co_await _describeLocally(Call::Negotiation::Offer);
+    if (!self || !offer)
         co_return;
-    co_await _peerConnection->setLocalDescription(offer);
-    if (!self || ended())
-        co_return;
-    send("offer", _descriptionData(offer, false));
+    send("offer", _descriptionData(*offer, false));
     _ringTimer->start(outgoingRingMs);
 }
 
@@ -301,14 +316,11 @@ QCoro::Task<void> Call::acceptIncoming()
     co_await _flushRemoteIce();
     if (!self || ended() || !_peerConnection)
         co_return;
-    const webrtc::SessionDescription answer = co_await _peerConnection->createAnswer();
-    if (!self || ended() || !_peerConnection)
-        co_return;
-    co_await _peerConnection->setLocalDescription(answer);
-    if (!self || ended())
+    const std::optional<webrtc::SessionDescription> answer = co_await _describeLocally(Call::Negotiation::Answer);
+    if (!self || !answer)
         co_return;
     send("accept");
-    send("answer", _descriptionData(answer, false));
+    send("answer", _descriptionData(*answer, false));
 }
 
 QCoro::Task<void> Call::_setRemote(webrtc::SessionDescription description)
@@ -416,13 +428,10 @@ QCoro::Task<void> Call::onReoffer(Json data)
     co_await _peerConnection->setRemoteDescription(*offer);
     if (!self || ended() || !_peerConnection)
         co_return;
-    const webrtc::SessionDescription answer = co_await _peerConnection->createAnswer();
-    if (!self || ended() || !_peerConnection)
+    const std::optional<webrtc::SessionDescription> answer = co_await _describeLocally(Call::Negotiation::Answer);
+    if (!self || !answer)
         co_return;
-    co_await _peerConnection->setLocalDescription(answer);
-    if (!self || ended())
-        co_return;
-    send("answer", _descriptionData(answer, true));
+    send("answer", _descriptionData(*answer, true));
     if (json::isExactlyTrue(data, "video"))
         setRemoteVideo(true);
     if (_heldReoffer) {
