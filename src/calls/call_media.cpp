@@ -131,7 +131,8 @@ void Call::_onLocalCandidate(const webrtc::IceCandidate &candidate)
     if (candidate.candidate.isEmpty() || ended())
         return;
     Json object = candidateObject(candidate);
-    if (!_remoteDevice)
+    // Behind the queued ones while the answer is being applied: the peer gets them in order.
+    if (!_remoteDevice || !_pendingLocalIce.isEmpty())
         _pendingLocalIce.append(std::move(object));
     else
         send("ice", std::move(object));
