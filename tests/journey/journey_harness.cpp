@@ -291,6 +291,14 @@ QQuickItem *Journey::_settled(const QString &name) const
     return ready ? target.data() : nullptr;
 }
 
+bool Journey::waitForPagesSettled() const
+{
+    return waitFor([&] {
+        const QObject *stack = find(QStringLiteral("screenStack"));
+        return stack && !stack->property("busy").toBool();
+    });
+}
+
 bool Journey::click(const QString &name, Qt::MouseButton button)
 {
     QQuickItem *target = _settled(name);

@@ -75,6 +75,8 @@ public:
     bool waitFor(const std::function<bool()> &condition) const;
     QQuickItem *waitForShown(const QString &name) const;
     bool waitUntilGone(const QString &name) const;
+    // Waits until the page stack has ended its transition: it takes no pointer input until then.
+    bool waitForPagesSettled() const;
     // Waits until the item has the keyboard focus.
     bool waitForFocus(const QString &name) const;
     // Waits until the item's "text" property equals the text.

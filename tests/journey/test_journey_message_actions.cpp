@@ -20,15 +20,6 @@ QVariantMap messageOf(Journey &journey, const QString &id)
     return bubble ? bubble->property("message").toMap() : QVariantMap();
 }
 
-// The page stack takes no pointer input while a page fades in.
-bool settledPages(Journey &journey)
-{
-    return journey.waitFor([&] {
-        const QObject *stack = journey.find(u"screenStack"_s);
-        return stack && !stack->property("busy").toBool();
-    });
-}
-
 // A right click on the bubble, then the menu entry.
 bool chooseFromMenu(Journey &journey, const QString &messageId, const QString &entry)
 {
@@ -70,7 +61,7 @@ private Q_SLOTS:
         JOURNEY_VERIFY(journey, journey.start());
         QVERIFY(journey.click(u"homeChat_"_s + chatId));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"chatView"_s));
-        QVERIFY(settledPages(journey));
+        QVERIFY(journey.waitForPagesSettled());
         QObject *actions = journey.find(u"chatView"_s)->property("actions").value<QObject *>();
         QVERIFY(actions);
         QSignalSpy replies(actions, SIGNAL(replyRequested(QString)));
@@ -98,7 +89,7 @@ private Q_SLOTS:
 
         // Boris's turn on the same computer.
         QVERIFY(journey.click(u"chatBack"_s));
-        QVERIFY(settledPages(journey));
+        QVERIFY(journey.waitForPagesSettled());
         JOURNEY_VERIFY(journey, journey.click(u"homeLeave"_s));
         QVERIFY(journey.click(u"profileCard_"_s + boris.id));
         QVERIFY(journey.click(u"homeChat_"_s + chatId));
