@@ -37,6 +37,8 @@ Item {
         id: popup
         objectName: "messageMenu"
         parent: Overlay.overlay
+        // The reactions in one row, whatever the labels need.
+        width: Math.max(implicitWidth, reactionRow.implicitWidth + leftPadding + rightPadding + 16)
 
         // Not an entry of its own: only its buttons take a click.
         Item {
@@ -55,6 +57,7 @@ Item {
                         width: 40
                         focusPolicy: Qt.NoFocus
                         text: modelData
+                        font.family: UserBadges.emojiFamily
                         font.pixelSize: 22
                         onClicked: root.pick("react:" + modelData)
                     }
@@ -110,6 +113,7 @@ Item {
                         objectName: "sheetReaction_" + modelData
                         Layout.fillWidth: true
                         text: modelData
+                        font.family: UserBadges.emojiFamily
                         font.pixelSize: 26
                         onClicked: root.pick("react:" + modelData)
                     }

@@ -214,6 +214,8 @@ const std::vector<Scene> &scenes()
         {"chat-selection", u"selectionBar"_s, seedConversations, selectThree},
         {"chat-menu", u"messageMenu"_s, seedConversations, [](Journey &j) { return groupMenu(j, 0); }},
         {"chat-delete", u"deleteMessagesDialog"_s, seedConversations, askToDelete},
+        {"chat-forward", u"forwardDialog"_s, seedConversations,
+         [](Journey &j) { return selectThree(j) && j.click(u"selectionForward"_s); }},
     };
     return all;
 }
