@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_state_fixture.h"
+#include "chat_view_window.h"
 #include "recording_ui_host.h"
 #include "test_registry.h"
 
@@ -9,12 +10,9 @@
 #include "ui/chat/chat_view_state.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_selection.h"
-#include "ui/engine_setup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -35,54 +33,25 @@ class TestMessageSelectionView : public QObject
     QString _chatId;
     QList<Message> _sent;
 
-    struct Shown
+    struct Shown : ChatViewWindow
     {
-        std::unique_ptr<QQmlEngine> engine;
-        std::unique_ptr<QQuickWindow> window;
-        std::unique_ptr<QQuickItem> view;
-        ChatViewState *state() const { return view->property("viewState").value<ChatViewState *>(); }
         MessageSelection *selection() const { return view->property("selection").value<MessageSelection *>(); }
     };
 
+    // Active, so that the window's shortcuts work, and loaded.
     Shown show(const QString &chatId)
     {
-        Shown shown;
-        shown.engine = std::make_unique<QQmlEngine>();
-        setUpEngine(*shown.engine);
-        connect(shown.engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &e : errors)
-                _warnings << e.toString();
-        });
-        QQmlComponent component(shown.engine.get());
-        component.setData("import Varnel.Ui\nChatView {}", QUrl(u"qrc:/test/SelectionViewTest.qml"_s));
-        shown.view.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{u"chatId"_s, chatId}, {u"standalone"_s, true}})));
-        if (!shown.view) {
-            _warnings << component.errorString();
+        Shown shown{ChatViewWindow::show(chatId, _warnings, this)};
+        if (!shown.view)
             return shown;
-        }
-        shown.window = std::make_unique<QQuickWindow>();
-        shown.window->resize(480, 800);
-        shown.view->setParentItem(shown.window->contentItem());
-        shown.view->setSize(QSizeF(480, 800));
-        shown.window->show();
         shown.window->requestActivate();
         [&] { QVERIFY(QTest::qWaitForWindowActive(shown.window.get())); }();
         [&] { QTRY_VERIFY(!shown.state()->loading()); }();
         return shown;
     }
 
-    static QQuickItem *item(QQuickItem *under, const QString &name)
-    {
-        for (QQuickItem *child : under->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = item(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    static QQuickItem *item(const Shown &shown, const QString &name) { return item(shown.window->contentItem(), name); }
+    // Popups draw under the window's overlay, so the search starts at its root.
+    static QQuickItem *item(const Shown &shown, const QString &name) { return findItem(shown.window->contentItem(), name); }
     static QQuickItem *bubble(const Shown &shown, const QString &id) { return item(shown, u"bubble_"_s + id); }
     static double offsetOf(QQuickItem *list) { return list->property("offsetFromNewest").toDouble(); }
     static QPoint centreOf(QQuickItem *item)
