@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app_state_fixture.h"
 #include "chat_view_window.h"
-#include "recording_ui_host.h"
+#include "local_chats_fixture.h"
 #include "test_registry.h"
 
 #include "i18n.h"
-#include "repo/local_repository.h"
-#include "repo/local_workspace.h"
 #include "ui/chat/chat_view_state.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/message_selection.h"
@@ -25,11 +22,8 @@ class TestMessageSelectionView : public QObject
 {
     Q_OBJECT
 
-    AppStateFixture _fixture;
-    std::unique_ptr<AppState> _state;
-    RecordingUiHost _host;
+    LocalChatsFixture _f;
     QStringList _warnings;
-    UserProfile _alice, _boris;
     QString _chatId;
     QList<Message> _sent;
 
@@ -78,28 +72,20 @@ class TestMessageSelectionView : public QObject
 private Q_SLOTS:
     void init()
     {
-        _state = _fixture.start();
-        _host.installFor(*_state);
-        QCoro::waitFor(_state->enterLocal());
-        LocalWorkspace &ws = *_state->local();
-        _alice = ws.createProfile(u"Alice"_s, u"alice"_s);
-        _boris = ws.createProfile(u"Boris"_s, u"boris"_s);
-        LocalDemoRepository asBoris(ws, _boris.id);
-        _chatId = asBoris.openDirectSync(_alice.id).id;
+        _f.start();
+        _chatId = _f.direct().id;
         _sent.clear();
         for (int i = 1; i <= 40; ++i) {
-            _fixture.clock.advance(60'000);
-            _sent << asBoris.sendTextSync(_chatId, u"message %1"_s.arg(i));
+            _f.fixture.clock.advance(60'000);
+            _sent << _f.asBoris->sendTextSync(_chatId, u"message %1"_s.arg(i));
         }
-        QCoro::waitFor(_state->selectLocalProfile(_alice.id));
+        QCoro::waitFor(_f.state->selectLocalProfile(_f.alice.id));
         _warnings.clear();
     }
 
     void cleanup()
     {
-        RecordingUiHost::uninstall();
-        QCoro::waitFor(_state->wipeLocal());
-        _state.reset();
+        _f.stop();
         QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
     }
 
@@ -144,11 +130,10 @@ private Q_SLOTS:
     void aDragFromAGapSelectsNothing()
     {
         // Three messages leave the top of the list empty.
-        LocalDemoRepository asBoris(*_state->local(), _boris.id);
-        const Chat group = asBoris.createGroupSync(u"Few"_s, {_alice.id});
+        const Chat group = _f.asBoris->createGroupSync(u"Few"_s, {_f.alice.id});
         QList<Message> few;
         for (int i = 1; i <= 3; ++i)
-            few << asBoris.sendTextSync(group.id, u"few %1"_s.arg(i));
+            few << _f.asBoris->sendTextSync(group.id, u"few %1"_s.arg(i));
         Shown shown = show(group.id);
         QQuickItem *list = item(shown, u"messageList"_s);
         QQuickItem *last = nullptr;
@@ -177,7 +162,7 @@ private Q_SLOTS:
         QTest::keyClick(shown.window.get(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"message 39\n\nmessage 40"_s);
         QVERIFY(!selection->selecting());
-        QCOMPARE(_host.snacks, QStringList{::tr(u"copied"_s)});
+        QCOMPARE(_f.host.snacks, QStringList{::tr(u"copied"_s)});
 
         // A click on a bubble while selecting toggles it; Delete in the bar asks, Esc ends it.
         selection->toggle(_sent[39].id);
