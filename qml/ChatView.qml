@@ -19,7 +19,7 @@ Item {
     // Opens through the one safe opener, fetching the file first when it is not here yet. Images
     // and videos go the same way until their viewer and player exist.
     function openAttachment(attachment) {
-        AttachmentOpener.fetchAndOpen(files, attachment)
+        actions.openAttachment(files, attachment)
     }
 
     function close() {
@@ -46,6 +46,37 @@ Item {
         }
     }
     property alias viewState: chatState
+
+    MessageSelection {
+        id: selection
+        chat: chatState
+    }
+    MessageActions {
+        id: actions
+        chat: chatState
+        selection: selection
+        onReplyRequested: messageId => { if (view.composer) view.composer.startReply(messageId) }
+        onEditRequested: messageId => { if (view.composer) view.composer.startEdit(messageId) }
+        onMenuRequested: (messageId, items, globalPosition, longPress) =>
+            messageMenu.show(messageId, items, actions.quickReactions, globalPosition, longPress)
+        onForwardPickerRequested: (messageIds, chats, fromSelection) => forwardDialog.ask(messageIds, chats, fromSelection)
+        onDeleteDialogRequested: (messageIds, plan) => deleteDialog.ask(messageIds, plan)
+    }
+    property alias selection: selection
+    property alias actions: actions
+    // The composer, which takes replies and edits.
+    property var composer: null
+
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: selection.selecting && selection.hasText
+        onActivated: selection.copy()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: selection.selecting
+        onActivated: selection.clear()
+    }
 
     AttachmentFiles {
         id: files
@@ -97,8 +128,16 @@ Item {
 
         ChatHeader {
             Layout.fillWidth: true
+            visible: !selection.selecting
             chat: chatState
             onBack: view.close()
+        }
+        SelectionBar {
+            Layout.fillWidth: true
+            visible: selection.selecting
+            selection: selection
+            actions: actions
+            standalone: view.standalone
         }
         PinnedBar {
             Layout.fillWidth: true
@@ -109,13 +148,22 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ChatMessageList {
+            SelectionArea {
                 anchors.fill: parent
-                visible: chatState.messageCount > 0
-                chat: chatState
-                files: files
-                previews: previews
-                onOpenAttachment: attachment => view.openAttachment(attachment)
+                selection: selection
+                messageList: messageList
+
+                ChatMessageList {
+                    id: messageList
+                    anchors.fill: parent
+                    visible: chatState.messageCount > 0
+                    chat: chatState
+                    files: files
+                    previews: previews
+                    selection: selection
+                    actions: actions
+                    onOpenAttachment: attachment => view.openAttachment(attachment)
+                }
             }
             // No messages yet.
             Rectangle {
@@ -176,6 +224,18 @@ Item {
         actionIcon: "close"
         actionTip: Tr.t("unpin")
         onAction: messageId => chatState.unpin(messageId)
+    }
+    MessageMenu {
+        id: messageMenu
+        onChosen: (messageId, value) => actions.trigger(messageId, value)
+    }
+    ForwardDialog {
+        id: forwardDialog
+        onPicked: (messageIds, chatId, fromSelection) => actions.forwardTo(messageIds, chatId, fromSelection)
+    }
+    DeleteMessagesDialog {
+        id: deleteDialog
+        onConfirmed: (messageIds, forEveryone) => actions.deleteMessages(messageIds, forEveryone)
     }
     DayPickerDialog {
         id: dayPicker

@@ -303,13 +303,21 @@ QQuickItem *Journey::_settled(const QString &name) const
     return ready ? target.data() : nullptr;
 }
 
-bool Journey::click(const QString &name)
+bool Journey::waitForPagesSettled() const
+{
+    return waitFor([&] {
+        const QObject *stack = find(QStringLiteral("screenStack"));
+        return stack && !stack->property("busy").toBool();
+    });
+}
+
+bool Journey::click(const QString &name, Qt::MouseButton button)
 {
     QQuickItem *target = _settled(name);
     if (!target)
         return false;
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window(), button, Qt::NoModifier, centre.toPoint());
     return true;
 }
 

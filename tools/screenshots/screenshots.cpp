@@ -155,6 +155,40 @@ bool openChat(Journey &journey, const QString &chatId)
         && journey.waitForShown(u"messageList"_s) && journey.waitForShown(u"chatTitle"_s);
 }
 
+// The id of a row of the open chat's list, 0 being the newest.
+QString rowId(Journey &journey, int row)
+{
+    QObject *view = journey.find(u"chatView"_s);
+    QObject *state = view ? view->property("viewState").value<QObject *>() : nullptr;
+    QObject *model = state ? state->property("messages").value<QObject *>() : nullptr;
+    QString id;
+    if (model)
+        QMetaObject::invokeMethod(model, "idAt", Q_RETURN_ARG(QString, id), Q_ARG(int, row));
+    return id;
+}
+
+// The group, and the menu of one of its rows by a right click.
+bool groupMenu(Journey &journey, int row)
+{
+    return openChat(journey, groupChat) && journey.waitForPagesSettled()
+        && journey.click(u"bubble_"_s + rowId(journey, row), Qt::RightButton) && journey.waitForShown(u"messageMenu"_s);
+}
+
+// Three messages chosen: one from its menu, two more by a click each.
+bool selectThree(Journey &journey)
+{
+    return groupMenu(journey, 0) && journey.click(u"messageMenu_select"_s) && journey.waitUntilGone(u"messageMenu"_s)
+        && journey.click(u"bubble_"_s + rowId(journey, 1)) && journey.click(u"bubble_"_s + rowId(journey, 2))
+        && journey.waitForShown(u"selectionBar"_s);
+}
+
+// Alice's own message in the group, to be deleted for everyone.
+bool askToDelete(Journey &journey)
+{
+    return groupMenu(journey, 1) && journey.click(u"messageMenu_delete"_s)
+        && journey.waitForShown(u"deleteMessagesDialog"_s) && journey.click(u"deleteForEveryone"_s);
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -177,6 +211,11 @@ const std::vector<Scene> &scenes()
          {}},
         {"chat-direct", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, directChat); }},
         {"chat-group", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, groupChat); }},
+        {"chat-selection", u"selectionBar"_s, seedConversations, selectThree},
+        {"chat-menu", u"messageMenu"_s, seedConversations, [](Journey &j) { return groupMenu(j, 0); }},
+        {"chat-delete", u"deleteMessagesDialog"_s, seedConversations, askToDelete},
+        {"chat-forward", u"forwardDialog"_s, seedConversations,
+         [](Journey &j) { return selectThree(j) && j.click(u"selectionForward"_s); }},
     };
     return all;
 }
