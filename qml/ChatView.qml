@@ -23,6 +23,9 @@ Item {
     }
 
     function close() {
+        // Back first closes the emoji panel, then a reply or edit.
+        if (composer.cancelOne())
+            return
         closeRequested()
         Navigator.close(view)
     }
@@ -46,6 +49,7 @@ Item {
         }
     }
     property alias viewState: chatState
+    property alias composer: composer
 
     AttachmentFiles {
         id: files
@@ -110,6 +114,7 @@ Item {
             Layout.fillHeight: true
 
             ChatMessageList {
+                id: messageList
                 anchors.fill: parent
                 visible: chatState.messageCount > 0
                 chat: chatState
@@ -152,11 +157,16 @@ Item {
                 }
             }
         }
-        // The composer comes here.
         Item {
             objectName: "composerSlot"
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+            Composer {
+                id: composer
+                width: parent.width
+                chat: chatState
+                onJumpToNewest: messageList.scrollToNewest()
+            }
         }
     }
 
