@@ -24,6 +24,7 @@ ColumnLayout {
         objectName: "emojiGrid"
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.preferredHeight: 290 - 1 - 44 - 12
         Layout.margins: 6
         clip: true
         cellWidth: width / panel.columns
@@ -47,6 +48,8 @@ ColumnLayout {
                 anchors.centerIn: parent
                 text: modelData
                 textFormat: Text.PlainText
+                // The colour font first: the text font draws some emoji in outline.
+                font.family: UserBadges.emojiFamily
                 font.pixelSize: 26
             }
             HoverHandler { id: hover }
@@ -64,7 +67,9 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
+        Layout.fillHeight: false
         Layout.preferredHeight: 44
+        Layout.maximumHeight: 44
         spacing: 0
         Repeater {
             model: EmojiCatalog.icons
