@@ -204,6 +204,24 @@ private Q_SLOTS:
         QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
     }
 
+    void sendButtonOnlyForText()
+    {
+        Shown shown = show();
+        QVERIFY2(shown.root, qPrintable(_warnings.join(u'\n')));
+        QQuickItem *send = item(shown, u"sendButton"_s);
+        QQuickItem *record = item(shown, u"recordPlace"_s);
+        QVERIFY(!send->isVisible());
+        QVERIFY(record->isVisible());
+        QVERIFY(!record->isEnabled());
+        // Spaces keep the record button's place.
+        typeText(shown, u"  "_s);
+        QTRY_COMPARE(record->scale(), 1.0);
+        QVERIFY(!send->isVisible());
+        typeText(shown, u"a"_s);
+        QTRY_COMPARE(send->scale(), 1.0);
+        QTRY_VERIFY(!record->isVisible());
+    }
+
     void escLeavesReplyThenEditBeforeTheScreen()
     {
         Shown shown = show();
