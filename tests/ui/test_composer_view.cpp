@@ -11,7 +11,9 @@
 #include "ui/chat/composer_state.h"
 #include "ui/engine_setup.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -202,6 +204,29 @@ private Q_SLOTS:
         }
         QVERIFY(field(shown)->hasActiveFocus());
         QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
+    }
+
+    // The composer's paste instead of the field's own: the text comes in once, at the caret.
+    void pasteGoesThroughTheComposer_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+    }
+    void pasteGoesThroughTheComposer()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(int, modifiers);
+        Shown shown = show();
+        QVERIFY2(shown.root, qPrintable(_warnings.join(u'\n')));
+        QGuiApplication::clipboard()->setText(u"copied "_s);
+        typeText(shown, u"ab"_s);
+        field(shown)->setProperty("cursorPosition", 1);
+        key(shown, keyCode, Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(fieldText(shown), u"acopied b"_s);
+        QCOMPARE(field(shown)->property("cursorPosition").toInt(), 8);
+        QCOMPARE(composer(shown)->text(), u"acopied b"_s);
     }
 
     void sendButtonOnlyForText()
