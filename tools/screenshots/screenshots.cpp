@@ -209,8 +209,10 @@ const std::vector<Scene> &scenes()
          }},
         {"composer-emoji", u"emojiPanel"_s, seedConversations,
          [](Journey &j) {
-             return openChat(j, directChat) && j.typeInto(u"composerField"_s, u"До субботы "_s)
-                 && j.click(u"emojiButton"_s);
+             // Without a window manager the first click may also activate the window, which hands
+             // the field its focus back and so closes the panel: then once more.
+             return openChat(j, directChat) && j.click(u"emojiButton"_s)
+                 && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
          }},
     };
     return all;
