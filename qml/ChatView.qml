@@ -23,6 +23,13 @@ Item {
     }
 
     function close() {
+        // Back first empties the selection, then closes the emoji panel, then a reply or edit.
+        if (selection.selecting) {
+            selection.clear()
+            return
+        }
+        if (composer.cancelOne())
+            return
         closeRequested()
         Navigator.close(view)
     }
@@ -46,6 +53,7 @@ Item {
         }
     }
     property alias viewState: chatState
+    property alias composer: composer
 
     MessageSelection {
         id: selection
@@ -55,8 +63,8 @@ Item {
         id: actions
         chat: chatState
         selection: selection
-        onReplyRequested: messageId => { if (view.composer) view.composer.startReply(messageId) }
-        onEditRequested: messageId => { if (view.composer) view.composer.startEdit(messageId) }
+        onReplyRequested: messageId => composer.startReply(messageId)
+        onEditRequested: messageId => composer.startEdit(messageId)
         onMenuRequested: (messageId, items, globalPosition, longPress) =>
             messageMenu.show(messageId, items, actions.quickReactions, globalPosition, longPress)
         onForwardPickerRequested: (messageIds, chats, fromSelection) => forwardDialog.ask(messageIds, chats, fromSelection)
@@ -64,8 +72,6 @@ Item {
     }
     property alias selection: selection
     property alias actions: actions
-    // The composer, which takes replies and edits.
-    property var composer: null
 
     Shortcut {
         sequences: [StandardKey.Copy]
@@ -200,11 +206,16 @@ Item {
                 }
             }
         }
-        // The composer comes here.
         Item {
             objectName: "composerSlot"
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+            Composer {
+                id: composer
+                width: parent.width
+                chat: chatState
+                onJumpToNewest: messageList.scrollToNewest()
+            }
         }
     }
 

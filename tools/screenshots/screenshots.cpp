@@ -11,6 +11,7 @@
 #include "security/memory_store.h"
 #include "state/settings.h"
 #include "ui/app_window.h"
+#include "ui/chat/chat_view_state.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -189,6 +190,29 @@ bool askToDelete(Journey &journey)
         && journey.waitForShown(u"deleteMessagesDialog"_s) && journey.click(u"deleteForEveryone"_s);
 }
 
+// The chat, then the composer answering its newest message.
+bool replyInChat(Journey &journey, const QString &chatId)
+{
+    if (!openChat(journey, chatId))
+        return false;
+    QObject *view = journey.find(u"chatView"_s);
+    auto *state = view ? view->property("viewState").value<ChatViewState *>() : nullptr;
+    QObject *composer = view ? view->property("composer").value<QObject *>() : nullptr;
+    if (!state || !composer || state->window().isEmpty())
+        return false;
+    QMetaObject::invokeMethod(composer, "startReply", Q_ARG(QString, state->window().last().id));
+    return journey.waitForShown(u"composerStrip"_s) != nullptr;
+}
+
+// The chat, then Arrow Up in the empty field: the last own message to edit.
+bool editInChat(Journey &journey, const QString &chatId)
+{
+    if (!openChat(journey, chatId) || !journey.click(u"composerField"_s))
+        return false;
+    journey.press(Qt::Key_Up);
+    return journey.waitForShown(u"composerStrip"_s) != nullptr;
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -216,6 +240,19 @@ const std::vector<Scene> &scenes()
         {"chat-delete", u"deleteMessagesDialog"_s, seedConversations, askToDelete},
         {"chat-forward", u"forwardDialog"_s, seedConversations,
          [](Journey &j) { return selectThree(j) && j.click(u"selectionForward"_s); }},
+        {"composer-reply", u"composerStrip"_s, seedConversations, [](Journey &j) { return replyInChat(j, groupChat); }},
+        {"composer-edit", u"composerStrip"_s, seedConversations, [](Journey &j) { return editInChat(j, directChat); }},
+        {"composer-mention", u"mentionList"_s, seedConversations,
+         [](Journey &j) {
+             return openChat(j, groupChat) && j.typeInto(u"composerField"_s, u"Кто взял @"_s);
+         }},
+        {"composer-emoji", u"emojiPanel"_s, seedConversations,
+         [](Journey &j) {
+             // Without a window manager the first click may also activate the window, which hands
+             // the field its focus back and so closes the panel: then once more.
+             return openChat(j, directChat) && j.click(u"emojiButton"_s)
+                 && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
+         }},
     };
     return all;
 }
