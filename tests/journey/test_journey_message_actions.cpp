@@ -27,11 +27,23 @@ bool chooseFromMenu(Journey &journey, const QString &messageId, const QString &e
         && journey.click(entry) && journey.waitUntilGone(u"messageMenu"_s);
 }
 
+// The id of the newest row of the open chat.
+QString newestId(Journey &journey)
+{
+    QObject *view = journey.find(u"chatView"_s);
+    QObject *state = view ? view->property("viewState").value<QObject *>() : nullptr;
+    QObject *model = state ? state->property("messages").value<QObject *>() : nullptr;
+    QString id;
+    if (model)
+        QMetaObject::invokeMethod(model, "idAt", Q_RETURN_ARG(QString, id), Q_ARG(int, 0));
+    return id;
+}
+
 } // namespace
 
-// Acting on messages as a user does, with two local profiles on one computer: Alice replies
-// from the menu, reacts, pins and deletes her own message for everyone; then Boris opens the
-// same chat and sees all of it.
+// Writing and acting on messages as a user does, with two local profiles on one computer: Alice
+// writes and corrects with Arrow Up, replies from the menu, reacts, pins and deletes her own
+// message for everyone; then Boris finds the chat unread and sees all of it.
 class TestJourneyMessageActions : public QObject
 {
     Q_OBJECT
@@ -64,12 +76,30 @@ private Q_SLOTS:
         QVERIFY(journey.waitForPagesSettled());
         QObject *actions = journey.find(u"chatView"_s)->property("actions").value<QObject *>();
         QVERIFY(actions);
-        QSignalSpy replies(actions, SIGNAL(replyRequested(QString)));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"composerField"_s));
 
-        // Reply: the composer is handed the message.
+        // She writes, sends with Enter, and corrects it with Arrow Up.
+        QVERIFY(journey.typeInto(u"composerField"_s, u"hello Boris"_s));
+        journey.press(Qt::Key_Return);
+        QVERIFY(journey.waitForText(u"composerField"_s, QString()));
+        QString hello;
+        QVERIFY(journey.waitFor([&] { return !(hello = newestId(journey)).isEmpty() && messageOf(journey, hello).value(u"text"_s) == u"hello Boris"_s; }));
+        journey.press(Qt::Key_Up);
+        QVERIFY(journey.waitForText(u"composerField"_s, u"hello Boris"_s));
+        journey.type(u"!"_s);
+        journey.press(Qt::Key_Return);
+        QVERIFY(journey.waitFor([&] { return messageOf(journey, hello).value(u"text"_s) == u"hello Boris!"_s; }));
+
+        // Reply from the menu: the composer shows the question; the answer quotes it.
         JOURNEY_VERIFY(journey, chooseFromMenu(journey, question, u"messageMenu_reply"_s));
-        QCOMPARE(replies.size(), 1);
-        QCOMPARE(replies.first().at(0).toString(), question);
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"composerStrip"_s));
+        QVERIFY(journey.click(u"composerField"_s));
+        journey.type(u"yes, at nine"_s);
+        journey.press(Qt::Key_Return);
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"composerStrip"_s));
+        QString answer;
+        QVERIFY(journey.waitFor([&] { return !(answer = newestId(journey)).isEmpty() && messageOf(journey, answer).value(u"text"_s) == u"yes, at nine"_s; }));
+        QCOMPARE(messageOf(journey, answer).value(u"replyToId"_s).toString(), question);
 
         // A thumbs-up from the menu's first row, then a pin.
         JOURNEY_VERIFY(journey, chooseFromMenu(journey, question, u"menuReaction_\U0001F44D"_s));
@@ -92,7 +122,12 @@ private Q_SLOTS:
         QVERIFY(journey.waitForPagesSettled());
         JOURNEY_VERIFY(journey, journey.click(u"homeLeave"_s));
         QVERIFY(journey.click(u"profileCard_"_s + boris.id));
+        // Unread first: her two messages wait for him in the list.
+        JOURNEY_VERIFY(journey, journey.waitForText(u"homeUnread_"_s + chatId + u"/unreadCount"_s, u"2"_s));
         QVERIFY(journey.click(u"homeChat_"_s + chatId));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"bubble_"_s + answer + u"/quoteText"_s));
+        QVERIFY(journey.waitFor([&] { return messageOf(journey, hello).value(u"text"_s) == u"hello Boris!"_s; }));
+        QVERIFY(messageOf(journey, hello).value(u"editedAt"_s).isValid());
         JOURNEY_VERIFY(journey, journey.waitForShown(u"bubble_"_s + question));
         const QVariantMap seen = messageOf(journey, question);
         QVERIFY(seen.value(u"pinned"_s).toBool());
