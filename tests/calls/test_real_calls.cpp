@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole calls between two online sessions of the test server, each CallManager over the real
+// GStreamer facility: synthetic sources, host candidates on 127.0.0.1 only, no STUN.
+#include "call_test_rig.h"
+#include "core/detach.h"
+#include "core/time.h"
+#include "media/facility.h"
+#include "media/gst_runtime.h"
+#include "media/peer_connection.h"
+#include "media/remote_track.h"
+#include "online/online_repository_fixture.h"
+#include "test_registry.h"
+
+#include <QTest>
+
+#include <atomic>
+
+using namespace call_test;
+
+namespace {
+
+// Connecting over loopback takes about a second; this bounds a failure, not the speed.
+constexpr int connectTimeoutMs = 15000;
+
+UserProfile profileOf(const TestAccount &account)
+{
+    UserProfile user;
+    user.id = account.userId;
+    user.username = account.username;
+    user.displayName = account.username;
+    return user;
+}
+
+// The real facility, counting what the call logic asked of it.
+class CountingFacility final : public webrtc::Facility
+{
+public:
+    explicit CountingFacility(int toneHz) : _real(media::MediaSources::synthetic(toneHz)) { }
+
+    QCoro::Task<std::unique_ptr<webrtc::PeerConnection>> createPeerConnection(Json configuration,
+                                                                              webrtc::PeerOptions options) override
+    {
+        ++connectionsMade;
+        return _real.createPeerConnection(std::move(configuration), std::move(options));
+    }
+    QCoro::Task<std::shared_ptr<webrtc::MediaStream>> capture(webrtc::CaptureRequest request) override
+    {
+        ++captures;
+        return _real.capture(request);
+    }
+    std::shared_ptr<webrtc::MediaStream> emptyStream(QString label) override { return _real.emptyStream(std::move(label)); }
+    std::unique_ptr<webrtc::VideoRenderer> createRenderer() override { return _real.createRenderer(); }
+
+    int connectionsMade = 0;
+    int captures = 0;
+
+private:
+    media::Facility _real;
+};
+
+// A CallManager on real timers over the real facility, with a tone of its own pitch, attached
+// to one online session for its lifetime.
+struct RealRig
+{
+    RealRig(OnlineRepository &online, int toneHz) : session(online), facility(toneHz)
+    {
+        CallEnvironment environment;
+        environment.media = &facility;
+        environment.timers = &CallTimerSource::qt();
+        environment.clock = &Clock::system();
+        environment.peerOptions.localAddresses = {QStringLiteral("127.0.0.1")};
+        manager = std::make_unique<CallManager>(environment, tones);
+        manager->attach(session);
+    }
+    ~RealRig() { manager->detach(session); }
+
+    QCoro::Task<std::shared_ptr<Call>> dial(const TestAccount &callee, bool video)
+    {
+        return manager->startCall(manager->signallingOf(session), profileOf(callee), video);
+    }
+
+    Call *call() const { return manager->current(); }
+    media::PeerConnection *peer() const
+    {
+        return call() ? dynamic_cast<media::PeerConnection *>(call()->peerConnection()) : nullptr;
+    }
+    double remoteLevel() const { return peer() ? peer()->remoteAudioLevel() : -200; }
+
+    OnlineRepository &session;
+    CountingFacility facility;
+    RecordingTones tones;
+    std::unique_ptr<CallManager> manager;
+    std::shared_ptr<std::atomic<int>> remoteFrames = std::make_shared<std::atomic<int>>(0);
+};
+
+// Counts the decoded frames of every remote video track the call receives.
+void countRemoteFrames(RealRig &rig)
+{
+    QObject::connect(rig.call()->peerConnection(), &webrtc::PeerConnection::remoteTrack, rig.call(),
+                     [frames = rig.remoteFrames](const std::shared_ptr<webrtc::MediaTrack> &track) {
+                         if (track->kind() != webrtc::TrackKind::Video)
+                             return;
+                         dynamic_cast<media::SampleSource &>(*track).samples()->attach([frames](GstSample *) { ++*frames; });
+                     });
+}
+
+} // namespace
+
+class TestRealCalls : public QObject, TwoDevices
+{
+    Q_OBJECT
+
+    std::unique_ptr<RealRig> aliceRig;
+    std::unique_ptr<RealRig> bobRig;
+
+    // Alice calls Bob, Bob accepts; both active.
+    void connect(bool video)
+    {
+        const auto placed = QCoro::waitFor(aliceRig->dial(bob->account(), video));
+        QVERIFY(placed);
+        QTRY_VERIFY(aliceRig->peer());
+        countRemoteFrames(*aliceRig);
+        QTRY_VERIFY(bobRig->call() && bobRig->call()->state() == CallState::Incoming);
+        QCoro::waitFor(bobRig->manager->accept());
+        QVERIFY(bobRig->peer());
+        countRemoteFrames(*bobRig);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call()->state() == CallState::Active, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->call()->state() == CallState::Active, connectTimeoutMs);
+    }
+
+    // Offers Alice's device handed to the server for one call.
+    int offersSent(const QString &callId) const
+    {
+        int count = 0;
+        for (const ReceivedFrame &frame : server->receivedFrames()) {
+            if (frame.deviceId == alice->account().deviceId && frame.frame.value("op", "") == "offer"
+                && frame.frame.value("call_id", "") == callId.toStdString())
+                ++count;
+        }
+        return count;
+    }
+
+    // Ends from Alice's side; Bob's ends too and every pipeline goes.
+    void hangUpAndCheckReleased()
+    {
+        QCoro::waitFor(aliceRig->manager->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->call() && bobRig->call()->ended(), connectTimeoutMs);
+        QCOMPARE(bobRig->call()->reason(), CallEnd::Hangup);
+        QTRY_VERIFY(!aliceRig->call() && !bobRig->call());
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        startDevices();
+        server->setIceServers(Json::array());
+        server->createDirectChat(alice->account(), bob->account());
+        aliceRig = std::make_unique<RealRig>(alice->repo(), 440);
+        bobRig = std::make_unique<RealRig>(bob->repo(), 660);
+    }
+
+    void cleanup()
+    {
+        aliceRig.reset();
+        bobRig.reset();
+        stopDevices();
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
+
+    void voiceCallCarriesSoundBothWaysAndMuteSilencesIt()
+    {
+        connect(false);
+        QVERIFY(!aliceRig->call()->emoji().isEmpty());
+        QCOMPARE(aliceRig->call()->emoji(), bobRig->call()->emoji());
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->remoteLevel() > -40, connectTimeoutMs);
+
+        aliceRig->call()->toggleMute();
+        QVERIFY(aliceRig->call()->muted());
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->remoteLevel() < -60, 1000);
+        // Bob's sound still reaches Alice.
+        QVERIFY(aliceRig->remoteLevel() > -40);
+        aliceRig->call()->toggleMute();
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->remoteLevel() > -40, connectTimeoutMs);
+
+        hangUpAndCheckReleased();
+    }
+
+    // Video turned on after the start: a renegotiation, then frames at the other end.
+    void videoTurnedOnLaterReachesThePeer_data()
+    {
+        QTest::addColumn<bool>("fromCaller");
+        QTest::newRow("caller") << true;
+        QTest::newRow("callee") << false;
+    }
+
+    void videoTurnedOnLaterReachesThePeer()
+    {
+        QFETCH(bool, fromCaller);
+        connect(false);
+        RealRig &sender = fromCaller ? *aliceRig : *bobRig;
+        RealRig &receiver = fromCaller ? *bobRig : *aliceRig;
+        QCoro::waitFor(sender.call()->toggleVideo());
+        QVERIFY(sender.call()->video());
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.call()->remoteVideo(), connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*receiver.remoteFrames > 0, connectTimeoutMs);
+        QCOMPARE(receiver.call()->state(), CallState::Active);
+        QVERIFY(sender.call()->localShown());
+        QTRY_VERIFY(receiver.call()->remoteShown());
+        hangUpAndCheckReleased();
+    }
+
+    // A third user calling Bob during the call hears "busy"; the call goes on.
+    void secondCallerGetsBusy()
+    {
+        connect(false);
+        const auto carol = RepoDevice::started(*server, QStringLiteral("carol"));
+        server->createDirectChat(carol->account(), bob->account());
+        RealRig carolRig(carol->repo(), 880);
+        QCoro::waitFor(carolRig.dial(bob->account(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(carolRig.call() && carolRig.call()->ended(), connectTimeoutMs);
+        QCOMPARE(carolRig.call()->reason(), CallEnd::Busy);
+        QCOMPARE(bobRig->call()->state(), CallState::Active);
+        QCOMPARE(bobRig->call()->peerId(), alice->account().userId);
+        QTRY_VERIFY(!carolRig.call());
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->remoteLevel() > -40, connectTimeoutMs);
+        hangUpAndCheckReleased();
+    }
+
+    // A hangup while the ICE list is still being fetched: no offer goes out, nothing is opened,
+    // also once the list arrives; a call after it works.
+    void hangupWhileTheIceRequestWaits()
+    {
+        server->failRequests("GET", QStringLiteral("/api/v1/calls/ice"), ServerFault::Hold);
+        detach(aliceRig->dial(bob->account(), false));
+        QTRY_VERIFY(aliceRig->call());
+        QTRY_COMPARE(server->requestsTo("GET", QStringLiteral("/api/v1/calls/ice")).size(), 1);
+        const QString firstCall = aliceRig->call()->callId();
+        QCoro::waitFor(aliceRig->manager->hangup());
+        QVERIFY(aliceRig->call()->ended());
+        server->releaseHeld();
+        QTRY_VERIFY(!aliceRig->call());
+
+        // The held answer came back before this call's own list.
+        connect(false);
+        QCOMPARE(offersSent(firstCall), 0);
+        QCOMPARE(aliceRig->facility.captures, 1);
+        QCOMPARE(aliceRig->facility.connectionsMade, 1);
+        QVERIFY(!bobRig->call() || bobRig->call()->callId() != firstCall);
+        hangUpAndCheckReleased();
+    }
+};
+
+VARNEL_TEST(TestRealCalls)
+#include "test_real_calls.moc"
