@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 using namespace call_test;
 
@@ -187,27 +188,57 @@ private Q_SLOTS:
         hangUpAndCheckReleased();
     }
 
-    // Video turned on after the start: a renegotiation, then frames at the other end.
+    // Video turned on after the start: a renegotiation, then frames at the other end. Both at
+    // once crosses two offers.
     void videoTurnedOnLaterReachesThePeer_data()
     {
-        QTest::addColumn<bool>("fromCaller");
-        QTest::newRow("caller") << true;
-        QTest::newRow("callee") << false;
+        QTest::addColumn<bool>("byCaller");
+        QTest::addColumn<bool>("byCallee");
+        QTest::newRow("caller") << true << false;
+        QTest::newRow("callee") << false << true;
+        QTest::newRow("both at once") << true << true;
     }
 
     void videoTurnedOnLaterReachesThePeer()
     {
-        QFETCH(bool, fromCaller);
+        QFETCH(bool, byCaller);
+        QFETCH(bool, byCallee);
         connect(false);
-        RealRig &sender = fromCaller ? *aliceRig : *bobRig;
-        RealRig &receiver = fromCaller ? *bobRig : *aliceRig;
-        QCoro::waitFor(sender.call()->toggleVideo());
-        QVERIFY(sender.call()->video());
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.call()->remoteVideo(), connectTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(*receiver.remoteFrames > 0, connectTimeoutMs);
-        QCOMPARE(receiver.call()->state(), CallState::Active);
-        QVERIFY(sender.call()->localShown());
-        QTRY_VERIFY(receiver.call()->remoteShown());
+        std::optional<QCoro::Task<void>> callerTurns;
+        std::optional<QCoro::Task<void>> calleeTurns;
+        if (byCaller)
+            callerTurns.emplace(aliceRig->call()->toggleVideo());
+        if (byCallee)
+            calleeTurns.emplace(bobRig->call()->toggleVideo());
+        if (callerTurns)
+            QCoro::waitFor(std::move(*callerTurns));
+        if (calleeTurns)
+            QCoro::waitFor(std::move(*calleeTurns));
+        for (RealRig *sender : {aliceRig.get(), bobRig.get()}) {
+            RealRig &receiver = sender == aliceRig.get() ? *bobRig : *aliceRig;
+            const bool sends = sender == aliceRig.get() ? byCaller : byCallee;
+            QCOMPARE(sender->call()->video(), sends);
+            if (!sends)
+                continue;
+            QVERIFY(sender->call()->localShown());
+            QTRY_VERIFY_WITH_TIMEOUT(receiver.call()->remoteVideo(), connectTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(*receiver.remoteFrames > 0, connectTimeoutMs);
+            QTRY_VERIFY(receiver.call()->remoteShown());
+        }
+        QCOMPARE(aliceRig->call()->state(), CallState::Active);
+        QCOMPARE(bobRig->call()->state(), CallState::Active);
+        hangUpAndCheckReleased();
+    }
+
+    // A video call from the start: frames both ways without any renegotiation.
+    void videoCallShowsFramesBothWays()
+    {
+        connect(true);
+        QVERIFY(aliceRig->call()->remoteVideo());
+        QVERIFY(bobRig->call()->remoteVideo());
+        QTRY_VERIFY_WITH_TIMEOUT(*aliceRig->remoteFrames > 0, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*bobRig->remoteFrames > 0, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
         hangUpAndCheckReleased();
     }
 
