@@ -242,6 +242,20 @@ private Q_SLOTS:
         hangUpAndCheckReleased();
     }
 
+    // Bob's connection stops without a word: nothing reaches Alice any more, and once that has
+    // lasted the silence limit her call ends failed.
+    void aPeerThatFallsSilentFailsTheCall()
+    {
+        connect(false);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
+        bobRig->call()->peerConnection()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call() && aliceRig->call()->ended(), Call::silentPeerMs + connectTimeoutMs);
+        QCOMPARE(aliceRig->call()->reason(), CallEnd::Failed);
+        QCoro::waitFor(bobRig->manager->hangup());
+        QTRY_VERIFY(!aliceRig->call() && !bobRig->call());
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
+
     // A third user calling Bob during the call hears "busy"; the call goes on.
     void secondCallerGetsBusy()
     {
