@@ -256,6 +256,33 @@ private Q_SLOTS:
         QTRY_COMPARE(media::livePipelines(), 0);
     }
 
+    // Both of Bob's devices ring; the one that answers carries the call, the other stops.
+    void answeredOnAnotherDevice()
+    {
+        const auto laptop = std::make_unique<RepoDevice>(*server, server->addDevice(bob->account()));
+        laptop->startAndSync();
+        QTRY_COMPARE(server->openWebSockets(bob->account().userId), 2);
+        RealRig laptopRig(laptop->repo(), 550);
+        QVERIFY(QCoro::waitFor(aliceRig->dial(bob->account(), false)));
+        QTRY_VERIFY(bobRig->call() && bobRig->call()->state() == CallState::Incoming);
+        QTRY_VERIFY(laptopRig.call() && laptopRig.call()->state() == CallState::Incoming);
+        QCoro::waitFor(laptopRig.manager->accept());
+        QTRY_VERIFY_WITH_TIMEOUT(bobRig->call() && bobRig->call()->ended(), connectTimeoutMs);
+        QCOMPARE(bobRig->call()->reason(), CallEnd::Elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call()->state() == CallState::Active, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(laptopRig.call()->state() == CallState::Active, connectTimeoutMs);
+        QCOMPARE(aliceRig->call()->remoteDevice().value_or(QString()), laptop->account().deviceId);
+        QCOMPARE(aliceRig->call()->emoji(), laptopRig.call()->emoji());
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(laptopRig.remoteLevel() > -40, connectTimeoutMs);
+        QCOMPARE(bobRig->facility.connectionsMade, 0);
+        QCoro::waitFor(aliceRig->manager->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(laptopRig.call() && laptopRig.call()->ended(), connectTimeoutMs);
+        QCOMPARE(laptopRig.call()->reason(), CallEnd::Hangup);
+        QTRY_VERIFY(!aliceRig->call() && !laptopRig.call());
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
+
     // A third user calling Bob during the call hears "busy"; the call goes on.
     void secondCallerGetsBusy()
     {
