@@ -283,6 +283,30 @@ private Q_SLOTS:
         QTRY_COMPARE(media::livePipelines(), 0);
     }
 
+    // The server's refusals end the call with their reason; what was opened for it is closed.
+    void callsTheServerRefuses_data()
+    {
+        QTest::addColumn<bool>("contact");
+        QTest::addColumn<CallEnd>("reason");
+        QTest::newRow("offline") << true << CallEnd::Offline;
+        QTest::newRow("forbidden") << false << CallEnd::Forbidden;
+    }
+
+    void callsTheServerRefuses()
+    {
+        QFETCH(bool, contact);
+        QFETCH(CallEnd, reason);
+        const auto dave = RepoDevice::started(*server, QStringLiteral("dave"));
+        if (contact)
+            server->createDirectChat(alice->account(), dave->account());
+        dave->close();
+        QVERIFY(QCoro::waitFor(aliceRig->dial(dave->account(), false)));
+        QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call() && aliceRig->call()->ended(), connectTimeoutMs);
+        QCOMPARE(aliceRig->call()->reason(), reason);
+        QTRY_VERIFY(!aliceRig->call());
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
+
     // A third user calling Bob during the call hears "busy"; the call goes on.
     void secondCallerGetsBusy()
     {
