@@ -114,7 +114,7 @@ class TestRealCalls : public QObject, TwoDevices
     std::unique_ptr<RealRig> aliceRig;
     std::unique_ptr<RealRig> bobRig;
 
-    // Alice calls Bob, Bob accepts; both active.
+    // Alice calls Bob, Bob accepts; both active. Callers stop when it failed.
     void connect(bool video)
     {
         const auto placed = QCoro::waitFor(aliceRig->dial(bob->account(), video));
@@ -172,6 +172,8 @@ private Q_SLOTS:
     void voiceCallCarriesSoundBothWaysAndMuteSilencesIt()
     {
         connect(false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!aliceRig->call()->emoji().isEmpty());
         QCOMPARE(aliceRig->call()->emoji(), bobRig->call()->emoji());
         QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
@@ -204,6 +206,8 @@ private Q_SLOTS:
         QFETCH(bool, byCaller);
         QFETCH(bool, byCallee);
         connect(false);
+        if (QTest::currentTestFailed())
+            return;
         std::optional<QCoro::Task<void>> callerTurns;
         std::optional<QCoro::Task<void>> calleeTurns;
         if (byCaller)
@@ -234,6 +238,8 @@ private Q_SLOTS:
     void videoCallShowsFramesBothWays()
     {
         connect(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(aliceRig->call()->remoteVideo());
         QVERIFY(bobRig->call()->remoteVideo());
         QTRY_VERIFY_WITH_TIMEOUT(*aliceRig->remoteFrames > 0, connectTimeoutMs);
@@ -247,6 +253,8 @@ private Q_SLOTS:
     void aPeerThatFallsSilentFailsTheCall()
     {
         connect(false);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
         bobRig->call()->peerConnection()->close();
         QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call() && aliceRig->call()->ended(), Call::silentPeerMs + connectTimeoutMs);
@@ -311,6 +319,8 @@ private Q_SLOTS:
     void secondCallerGetsBusy()
     {
         connect(false);
+        if (QTest::currentTestFailed())
+            return;
         const auto carol = RepoDevice::started(*server, QStringLiteral("carol"));
         server->createDirectChat(carol->account(), bob->account());
         RealRig carolRig(carol->repo(), 880);
@@ -340,6 +350,8 @@ private Q_SLOTS:
 
         // The held answer came back before this call's own list.
         connect(false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(offersSent(firstCall), 0);
         QCOMPARE(aliceRig->facility.captures, 1);
         QCOMPARE(aliceRig->facility.connectionsMade, 1);
