@@ -91,18 +91,22 @@ struct RealRig
     CountingFacility facility;
     RecordingTones tones;
     std::unique_ptr<CallManager> manager;
-    std::shared_ptr<std::atomic<int>> remoteFrames = std::make_shared<std::atomic<int>>(0);
 };
 
-// Counts the decoded frames of every remote video track the call receives.
-void countRemoteFrames(RealRig &rig)
+// The peer's video track the call shows, once it has one.
+std::shared_ptr<webrtc::MediaTrack> shownRemoteVideo(const RealRig &rig)
 {
-    QObject::connect(rig.call()->peerConnection(), &webrtc::PeerConnection::remoteTrack, rig.call(),
-                     [frames = rig.remoteFrames](const std::shared_ptr<webrtc::MediaTrack> &track) {
-                         if (track->kind() != webrtc::TrackKind::Video)
-                             return;
-                         dynamic_cast<media::SampleSource &>(*track).samples()->attach([frames](GstSample *) { ++*frames; });
-                     });
+    const webrtc::VideoRenderer *renderer = rig.call() ? rig.call()->remoteRenderer() : nullptr;
+    const auto stream = renderer ? renderer->stream() : nullptr;
+    return stream && !stream->videoTracks().isEmpty() ? stream->videoTracks().first() : nullptr;
+}
+
+// Counts the frames decoded from a remote video track from now on.
+std::shared_ptr<std::atomic<int>> countFrames(const webrtc::MediaTrack &track)
+{
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    dynamic_cast<const media::SampleSource &>(track).samples()->attach([frames](GstSample *) { ++*frames; });
+    return frames;
 }
 
 } // namespace
@@ -120,11 +124,9 @@ class TestRealCalls : public QObject, TwoDevices
         const auto placed = QCoro::waitFor(aliceRig->dial(bob->account(), video));
         QVERIFY(placed);
         QTRY_VERIFY(aliceRig->peer());
-        countRemoteFrames(*aliceRig);
         QTRY_VERIFY(bobRig->call() && bobRig->call()->state() == CallState::Incoming);
         QCoro::waitFor(bobRig->manager->accept());
         QVERIFY(bobRig->peer());
-        countRemoteFrames(*bobRig);
         QTRY_VERIFY_WITH_TIMEOUT(aliceRig->call()->state() == CallState::Active, connectTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(bobRig->call()->state() == CallState::Active, connectTimeoutMs);
     }
@@ -139,6 +141,14 @@ class TestRealCalls : public QObject, TwoDevices
                 ++count;
         }
         return count;
+    }
+
+    // Frames of the peer's video reach the call's remote view.
+    static void framesArrive(const RealRig &receiver)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shownRemoteVideo(receiver), connectTimeoutMs);
+        const auto frames = countFrames(*shownRemoteVideo(receiver));
+        QTRY_VERIFY_WITH_TIMEOUT(*frames > 0, connectTimeoutMs);
     }
 
     // Ends from Alice's side; Bob's ends too and every pipeline goes.
@@ -226,8 +236,8 @@ private Q_SLOTS:
                 continue;
             QVERIFY(sender->call()->localShown());
             QTRY_VERIFY_WITH_TIMEOUT(receiver.call()->remoteVideo(), connectTimeoutMs);
-            QTRY_VERIFY_WITH_TIMEOUT(*receiver.remoteFrames > 0, connectTimeoutMs);
-            QTRY_VERIFY(receiver.call()->remoteShown());
+            framesArrive(receiver);
+            QVERIFY(receiver.call()->remoteShown());
         }
         QCOMPARE(aliceRig->call()->state(), CallState::Active);
         QCOMPARE(bobRig->call()->state(), CallState::Active);
@@ -242,8 +252,8 @@ private Q_SLOTS:
             return;
         QVERIFY(aliceRig->call()->remoteVideo());
         QVERIFY(bobRig->call()->remoteVideo());
-        QTRY_VERIFY_WITH_TIMEOUT(*aliceRig->remoteFrames > 0, connectTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(*bobRig->remoteFrames > 0, connectTimeoutMs);
+        framesArrive(*aliceRig);
+        framesArrive(*bobRig);
         QTRY_VERIFY_WITH_TIMEOUT(aliceRig->remoteLevel() > -40, connectTimeoutMs);
         hangUpAndCheckReleased();
     }
