@@ -22,15 +22,15 @@ bool listedBefore(const ChatListRow *a, const ChatListRow *b)
     return a->rowid > b->rowid;
 }
 
-} // namespace
-
-QList<Chat> orderedChats(const QList<const ChatListRow *> &rows, bool archived)
+// The viewer's archived or other chats in list order, from any container of rows.
+template <typename Rows>
+QList<Chat> inListOrder(const Rows &rows, bool archived)
 {
     QList<const ChatListRow *> shown;
     shown.reserve(rows.size());
-    for (const ChatListRow *row : rows) {
-        if (row->archived == archived)
-            shown.append(row);
+    for (const ChatListRow &row : rows) {
+        if (row.archived == archived)
+            shown.append(&row);
     }
     std::sort(shown.begin(), shown.end(), listedBefore);
     QList<Chat> out;
@@ -40,16 +40,14 @@ QList<Chat> orderedChats(const QList<const ChatListRow *> &rows, bool archived)
     return out;
 }
 
+} // namespace
+
 QList<Chat> ChatListCache::list(AppDatabase &db, const QString &viewer, bool archived, const Source &source)
 {
     ChatChangeFeed *feed = ChatChangeFeed::of(db);
     if (!feed) {
         const QList<ChatListRow> rows = source.all();
-        QList<const ChatListRow *> pointers;
-        pointers.reserve(rows.size());
-        for (const ChatListRow &row : rows)
-            pointers.append(&row);
-        return orderedChats(pointers, archived);
+        return inListOrder(rows, archived);
     }
     feed->poll(db);
     auto found = _viewers.find(viewer);
@@ -70,13 +68,8 @@ QList<Chat> ChatListCache::list(AppDatabase &db, const QString &viewer, bool arc
     }
     found->seen = feed->serial();
     std::optional<QList<Chat>> &shown = found->shown[archived ? 1 : 0];
-    if (!shown) {
-        QList<const ChatListRow *> pointers;
-        pointers.reserve(found->rows.size());
-        for (const ChatListRow &row : std::as_const(found->rows))
-            pointers.append(&row);
-        shown = orderedChats(pointers, archived);
-    }
+    if (!shown)
+        shown = inListOrder(found->rows, archived);
     return *shown;
 }
 

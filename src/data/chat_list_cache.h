@@ -14,7 +14,8 @@
 
 class AppDatabase;
 
-// A chat as one viewer's list shows it, with the keys the list is filtered and ordered by.
+// A chat as one viewer's list shows it, with the keys the list is filtered and ordered by:
+// pinned first, then the latest activity, then the newest chat.
 struct ChatListRow
 {
     Chat chat;
@@ -23,9 +24,6 @@ struct ChatListRow
     int64_t activity = 0; // the later of the chat's last update and the viewer's draft
     int64_t rowid = 0;    // the last key, so that no two rows tie
 };
-
-// The rows in list order: pinned first, then the latest activity, then the newest chat.
-QList<Chat> orderedChats(const QList<const ChatListRow *> &rows, bool archived);
 
 // Each viewer's chat list, kept between calls and brought up to date with the chats that the
 // connection's ChatChangeFeed reports as changed, so that an unchanged list costs nothing and
