@@ -78,8 +78,10 @@ void ChatListCache::refresh(ViewerList &list, const std::optional<QStringList> &
     list.shown[0].reset();
     list.shown[1].reset();
     if (!changed || changed->size() > kMaxChatReads) {
+        QList<ChatListRow> rows = source.all();
         list.rows.clear();
-        for (ChatListRow &row : source.all()) {
+        list.rows.reserve(rows.size());
+        for (ChatListRow &row : rows) {
             const QString id = row.chat.id;
             list.rows.emplace(id, std::move(row));
         }

@@ -46,7 +46,12 @@ QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
     hides.next();
     const bool hidesAny = hides.int64(0) == 1;
     hides.reset();
-    Statement rows = hidesAny ? _db.cached(VARNEL_CHAT_SELECT) : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN);
+    // The rows are ordered again by the cache; asked in list order, the planner picks a plan
+    // that measured quicker than its choice for no order.
+#define VARNEL_CHAT_LIST_ORDER "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC"
+    Statement rows = hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_ORDER)
+                              : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_ORDER);
+#undef VARNEL_CHAT_LIST_ORDER
     rows.bind(viewer);
     QList<ChatListRow> out;
     out.reserve(chatIds.size());
