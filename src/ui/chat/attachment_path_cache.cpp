@@ -3,48 +3,45 @@
 
 #include "repo/messenger_repository.h"
 
-#include <QCoro/QCoroSignal>
+#include <QPointer>
+
 
 AttachmentPathCache::AttachmentPathCache(QObject *parent) : QObject(parent) { }
 
 bool AttachmentPathCache::isCached(const QString &attachmentId) const
 {
-    const auto it = _paths.constFind(attachmentId);
-    return it != _paths.cend() && it->has_value();
+    return _paths.contains(attachmentId);
 }
 
 QCoro::Task<std::optional<QString>> AttachmentPathCache::resolve(Attachment attachment)
 {
     const QString id = attachment.id;
-    QPointer<AttachmentPathCache> self(this);
-    if (const auto it = _paths.constFind(id); it != _paths.cend()) {
-        if (it->has_value())
-            co_return *it;
-        // Another call is fetching it: its outcome is ours.
-        for (;;) {
-            const QString settledId = co_await qCoro(this, &AttachmentPathCache::settled);
-            if (!self)
-                co_return std::nullopt;
-            if (settledId == id)
-                co_return _paths.value(id);
-        }
+    if (const auto it = _paths.constFind(id); it != _paths.cend())
+        co_return *it;
+    // Another call is fetching it: its outcome is ours.
+    if (const auto it = _fetching.constFind(id); it != _fetching.cend()) {
+        std::shared_ptr<Completion<std::optional<QString>>> fetching = *it;
+        co_await fetching->ready();
+        co_return fetching->copy();
     }
-    if (!_repo)
+    QPointer<AttachmentPathCache> self(this);
+    QPointer<MessengerRepository> repo = _repo;
+    if (!repo)
         co_return std::nullopt;
-    _paths.insert(id, std::nullopt);
+    auto fetching = std::make_shared<Completion<std::optional<QString>>>();
+    _fetching.insert(id, fetching);
     std::optional<QString> path;
     try {
-        QCoro::Task<QString> fetching = _repo->attachmentPath(attachment);
-        path = co_await std::move(fetching);
+        QCoro::Task<QString> asked = repo->attachmentPath(attachment);
+        path = co_await std::move(asked);
     } catch (...) {
         path.reset();
     }
-    if (!self)
-        co_return path;
-    if (path)
-        _paths.insert(id, path);
-    else
-        _paths.remove(id);
-    Q_EMIT settled(id);
+    if (self) {
+        _fetching.remove(id);
+        if (path)
+            _paths.insert(id, *path);
+    }
+    fetching->setValue(path);
     co_return path;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/completion.h"
 #include "data/models.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class MessengerRepository;
@@ -27,11 +29,9 @@ public:
     QCoro::Task<std::optional<QString>> resolve(Attachment attachment);
     bool isCached(const QString &attachmentId) const;
 
-Q_SIGNALS:
-    void settled(const QString &attachmentId);
-
 private:
     QPointer<MessengerRepository> _repo;
-    // None while the fetch runs.
-    QHash<QString, std::optional<QString>> _paths;
+    QHash<QString, QString> _paths;
+    // The fetches running now, which later calls for the same attachment wait for.
+    QHash<QString, std::shared_ptr<Completion<std::optional<QString>>>> _fetching;
 };
