@@ -301,13 +301,7 @@ bool ComposerState::onKey(int key, int modifiers, bool autoRepeat)
 
 std::optional<Message> ComposerState::_findInWindow(const QString &messageId) const
 {
-    if (!_chat)
-        return std::nullopt;
-    for (const Message &message : _chat->window()) {
-        if (message.id == messageId)
-            return message;
-    }
-    return std::nullopt;
+    return _chat ? _chat->inWindow(messageId) : std::nullopt;
 }
 
 std::optional<Message> ComposerState::_lastOwnEditable() const

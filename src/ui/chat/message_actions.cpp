@@ -77,13 +77,7 @@ QStringList MessageActions::quickReactions() const
 
 std::optional<Message> MessageActions::_message(const QString &messageId) const
 {
-    if (!_chat)
-        return std::nullopt;
-    for (const Message &message : _chat->window()) {
-        if (message.id == messageId)
-            return message;
-    }
-    return std::nullopt;
+    return _chat ? _chat->inWindow(messageId) : std::nullopt;
 }
 
 QString MessageActions::_meId() const
