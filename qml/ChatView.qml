@@ -144,6 +144,7 @@ Item {
             selection: selection
             actions: actions
             standalone: view.standalone
+            onFocusReleased: composer.field.forceActiveFocus()
         }
         PinnedBar {
             Layout.fillWidth: true

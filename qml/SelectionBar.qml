@@ -21,11 +21,22 @@ FocusScope {
     implicitHeight: 56
     z: 2
 
-    // Takes the focus when it shows, unless something else of the screen holds it.
+    // Hands the keyboard back when the selection ends with the focus still here.
+    signal focusReleased()
+    property bool holdsFocus: false
+
+    // Takes the focus when it shows, so that its keys and the copy shortcut reach the selection
+    // rather than the composer's field, which would take Ctrl+C for its own text.
     onVisibleChanged: {
-        if (visible && (!Window.activeFocusItem || Window.activeFocusItem === Window.contentItem))
+        if (visible) {
             forceActiveFocus()
+            holdsFocus = true
+        } else if (holdsFocus) {
+            holdsFocus = false
+            focusReleased()
+        }
     }
+    onActiveFocusChanged: if (!activeFocus && visible) holdsFocus = false
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Escape) {
