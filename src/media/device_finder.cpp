@@ -16,4 +16,15 @@ GstElement *firstDeviceSource(const char *deviceClass)
     return source;
 }
 
+bool hasDevice(const char *deviceClass)
+{
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    const bool found = devices != nullptr;
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+    return found;
+}
+
 } // namespace media

@@ -8,5 +8,7 @@ namespace media {
 // A source element for the first device of a class ("Audio/Source", "Video/Source") that
 // GstDeviceMonitor lists; null when there is none. May probe hardware: call off the UI thread.
 GstElement *firstDeviceSource(const char *deviceClass);
+// Whether GstDeviceMonitor lists any device of the class. May probe hardware, like the above.
+bool hasDevice(const char *deviceClass);
 
 } // namespace media
