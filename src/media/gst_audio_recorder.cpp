@@ -68,6 +68,18 @@ void releasePipeline(GstElement *pipeline)
     gst_object_unref(pipeline);
 }
 
+void loadRecordingPlugins()
+{
+    for (const char *name : { GstAudioRecorder::aacEncoder(), "mp4mux", "level", "audioresample", "audioconvert", "filesink" }) {
+        GstElementFactory *factory = gst_element_factory_find(name);
+        if (!factory)
+            continue;
+        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+            gst_object_unref(loaded);
+        gst_object_unref(factory);
+    }
+}
+
 bool hasMicrophone(MediaSources sources)
 {
     return !sources.audioSource.isEmpty() || hasDevice("Audio/Source");
@@ -182,6 +194,12 @@ const char *GstAudioRecorder::aacEncoder()
         return "voaacenc";
     gst_object_unref(libav);
     return "avenc_aac";
+}
+
+QCoro::Task<void> GstAudioRecorder::prepare()
+{
+    co_await ensureStarted();
+    co_await worker::run(&loadRecordingPlugins);
 }
 
 QCoro::Task<bool> GstAudioRecorder::hasPermission()

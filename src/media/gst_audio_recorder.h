@@ -27,6 +27,11 @@ public:
     // come through; the pipeline is released all the same.
     QCoro::Task<QString> stop(bool finalise) override;
 
+    // Loads the recording elements' plugins on a worker. The first load of the AAC encoder's
+    // library takes about half a second: the screen calls this when a chat opens, so that the
+    // first press of the microphone button does not wait for it.
+    static QCoro::Task<void> prepare();
+
     // When the first audio reached the encoder, in steady-clock nanoseconds; 0 before.
     int64_t firstAudioAtEncoderNs() const;
     // The AAC encoder this machine has: "avenc_aac" or "voaacenc".

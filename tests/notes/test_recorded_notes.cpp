@@ -51,7 +51,7 @@ class TestRecordedNotes : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { resultOf(media::ensureStarted()); }
+    void initTestCase() { resultOf(media::GstAudioRecorder::prepare()); }
 
     void aVoiceNoteOfATone()
     {
