@@ -53,6 +53,16 @@ double processCpuSeconds()
     return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
 }
 
+// The process's CPU time while the event loop turns until done(), as a share of one core.
+double coreShareUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuSeconds();
+    settles(done);
+    return (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 media::MediaSources tone()
 {
     media::MediaSources sources;
@@ -112,11 +122,7 @@ void voiceNote(benchmark::State &state)
             state.SkipWithError("the recorder did not start");
             break;
         }
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = processCpuSeconds();
-        settles([&recorder, lengthMs] { return recorder.elapsedMs() >= lengthMs; });
-        const double share = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+        const double share = coreShareUntil([&recorder, lengthMs] { return recorder.elapsedMs() >= lengthMs; });
         const int64_t released = steadyNs();
         const std::optional<PickedFile> note = resultOf(recorder.finish());
         state.SetIterationTime(double(steadyNs() - released) / 1e9);
@@ -153,11 +159,7 @@ void roundNote(benchmark::State &state)
         }
         state.SetIterationTime(double(steadyNs() - opened) / 1e9);
         resultOf(recorder.startRecording());
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = processCpuSeconds();
-        settles([&recorder, lengthMs] { return recorder.elapsedMs() >= lengthMs; });
-        const double share = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+        const double share = coreShareUntil([&recorder, lengthMs] { return recorder.elapsedMs() >= lengthMs; });
         const int64_t released = steadyNs();
         resultOf(recorder.finish(true));
         const std::optional<PickedFile> note = resultOf(recorder.result());
