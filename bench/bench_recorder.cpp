@@ -29,13 +29,14 @@ namespace {
 
 constexpr qint64 giveUpMs = 90'000;
 
-// Turns the event loop until done() holds; false when it never did.
-bool settles(const std::function<bool()> &done)
+// Turns the event loop until done() holds, looking at least every wakeMs; false when it never
+// did. Short for the latencies; long for the CPU figures, so that the looking costs nothing.
+bool settles(const std::function<bool()> &done, int wakeMs = 2)
 {
     QElapsedTimer waited;
     waited.start();
     QTimer wake; // keeps WaitForMoreEvents from sleeping past a change
-    wake.start(2);
+    wake.start(wakeMs);
     while (!done() && waited.elapsed() < giveUpMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
@@ -59,7 +60,7 @@ double coreShareUntil(const std::function<bool()> &done)
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = processCpuSeconds();
-    settles(done);
+    settles(done, 100);
     return (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
 }
 

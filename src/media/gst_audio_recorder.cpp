@@ -105,6 +105,7 @@ struct GstAudioRecorder::Session
     QString path;
     LevelHandler onLevel;
     bool ownerGone = false;
+    bool failed = false; // an error stopped the stream: no end of stream will come
     std::shared_ptr<Completion<void>> endOfStream;
     EncoderClock firstAtEncoder = std::make_shared<std::atomic<int64_t>>(0);
 
@@ -120,6 +121,7 @@ struct GstAudioRecorder::Session
         } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             const QString text = messageText(message);
             qDebug().noquote() << "media: voice recorder:" << text;
+            failed = true;
             if (endOfStream)
                 endOfStream->setException(std::make_exception_ptr(MediaError(QStringLiteral("recording_failed"), text)));
         }
@@ -243,7 +245,9 @@ QCoro::Task<QString> GstAudioRecorder::stop(bool finalise)
     if (!pipeline)
         co_return QString(session->path); // a copy: co_return moves from an lvalue
     std::exception_ptr failure;
-    if (finalise) {
+    if (finalise && session->failed) {
+        failure = std::make_exception_ptr(MediaError(QStringLiteral("recording_failed"), QStringLiteral("the input failed")));
+    } else if (finalise) {
         auto ended = std::make_shared<Completion<void>>();
         session->endOfStream = ended;
         QTimer::singleShot(endOfStreamTimeoutMs, &session->context, [ended] {

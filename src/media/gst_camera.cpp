@@ -321,6 +321,7 @@ struct CameraState
         } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             const QString text = messageText(message);
             qDebug().noquote() << "media: round note:" << text;
+            recordingFailed = true;
             if (endOfStream)
                 endOfStream->setException(std::make_exception_ptr(MediaError(QStringLiteral("recording_failed"), text)));
         }
@@ -340,6 +341,7 @@ struct CameraState
     int videoConsumer = 0;
     int audioConsumer = 0;
     std::shared_ptr<Completion<void>> endOfStream;
+    bool recordingFailed = false; // an error stopped the recording: no end of stream will come
 };
 
 class GstCameraController final : public CameraController
@@ -385,6 +387,8 @@ public:
             throw MediaError(QStringLiteral("recording_failed"), QStringLiteral("not recording"));
         state->stopFeeding();
         auto ended = std::make_shared<Completion<void>>();
+        if (std::exchange(state->recordingFailed, false))
+            ended->setException(std::make_exception_ptr(MediaError(QStringLiteral("recording_failed"), QStringLiteral("the recording failed"))));
         state->endOfStream = ended;
         QTimer::singleShot(endOfStreamTimeoutMs, &state->context, [ended] {
             ended->setException(std::make_exception_ptr(MediaError(QStringLiteral("recording_failed"), QStringLiteral("no end of stream"))));

@@ -143,6 +143,8 @@ private Q_SLOTS:
         QVERIFY2(namedMs && *namedMs >= 1500, qPrintable(note->name));
         QCOMPARE(note->mime, QStringLiteral("video/mp4"));
         QCOMPARE(QFileInfo(note->path).dir().dirName(), QStringLiteral("vr_round"));
+        QCOMPARE(QFile::permissions(QFileInfo(note->path).path()) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther | QFile::ExeGroup),
+                 QFile::Permissions());
 
         const DiscoveredMedia media = discoverMedia(note->path);
         QVERIFY(media.readable);
