@@ -150,8 +150,8 @@ GstElement *launch(Launch what)
         // float samples, which keep the input's peak as it is.
         GstElement *tail = parsedBin(QStringLiteral("audioconvert ! audioresample ! capsfilter caps=\"audio/x-raw,format=F32LE,rate=44100,channels=1\" ! "
                                                     "level interval=60000000 post-messages=true ! audioconvert ! "
-                                                    "%1 name=encoder bitrate=64000 ! mp4mux ! filesink name=file")
-                                         .arg(QLatin1String(GstAudioRecorder::aacEncoder())));
+                                                    "%1 name=encoder ! mp4mux ! filesink name=file")
+                                         .arg(GstAudioRecorder::aacEncoderDescription()));
         gst_bin_add(GST_BIN(pipeline), tail);
         if (!gst_element_link(source, tail))
             throw MediaError(QStringLiteral("recording_failed"), QStringLiteral("the input does not link"));
@@ -196,6 +196,14 @@ const char *GstAudioRecorder::aacEncoder()
         return "voaacenc";
     gst_object_unref(libav);
     return "avenc_aac";
+}
+
+QString GstAudioRecorder::aacEncoderDescription()
+{
+    const QLatin1String encoder(aacEncoder());
+    if (encoder == QLatin1String("avenc_aac"))
+        return QStringLiteral("avenc_aac aac-coder=fast bitrate=64000");
+    return encoder + QStringLiteral(" bitrate=64000");
 }
 
 QCoro::Task<void> GstAudioRecorder::prepare()

@@ -36,6 +36,9 @@ public:
     int64_t firstAudioAtEncoderNs() const;
     // The AAC encoder this machine has: "avenc_aac" or "voaacenc".
     static const char *aacEncoder();
+    // Its element description at 64000 bit/s, AAC-LC. libav's fast coder: the default
+    // two-loop search costs a tenth of the CPU a voice note may take, for no audible gain.
+    static QString aacEncoderDescription();
 
 private:
     struct Session;

@@ -238,8 +238,8 @@ Recording openRecording(RecordingRequest request)
         QString description = QStringLiteral("appsrc name=video format=time ! queue ! videoconvert ! openh264enc bitrate=1000000 ! h264parse ! "
                                              "queue ! mp4mux name=mux ! filesink name=file");
         if (request.withSound)
-            description += QStringLiteral(" appsrc name=audio format=time ! queue ! audioconvert ! %1 bitrate=64000 ! queue ! mux.")
-                               .arg(QLatin1String(GstAudioRecorder::aacEncoder()));
+            description += QStringLiteral(" appsrc name=audio format=time ! queue ! audioconvert ! %1 ! queue ! mux.")
+                               .arg(GstAudioRecorder::aacEncoderDescription());
         GstElement *graph = bin(description, "recording_failed");
         gst_bin_add(GST_BIN(recording.pipeline), graph);
         GstElement *file = gst_bin_get_by_name(GST_BIN(graph), "file");

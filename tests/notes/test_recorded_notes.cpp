@@ -119,6 +119,28 @@ private Q_SLOTS:
         QCOMPARE(temp.filesIn(QStringLiteral("vr_rec")), QStringList());
     }
 
+    // A description that makes no element stands for an input that cannot be opened.
+    void inputsThatDoNotOpen()
+    {
+        TemporaryFolderRoot temp;
+        media::MediaSources broken;
+        broken.audioSource = QStringLiteral("no_such_microphone_element");
+        notes::VoiceRecorder voice(std::make_unique<media::GstAudioRecorder>(broken), Clock::system());
+        QCOMPARE(resultOf(voice.startOrProblem()), QStringLiteral("error_no_microphone"));
+        voice.dispose();
+
+        broken.videoSource = QStringLiteral("no_such_camera_element");
+        media::GstCameraFacility facility(broken);
+        notes::RoundRecorder round(facility, Clock::system());
+        resultOf(round.init());
+        QCOMPARE(round.error(), QStringLiteral("error_no_camera"));
+        QVERIFY(!round.ready());
+
+        QTRY_COMPARE(media::livePipelines(), 0);
+        QCOMPARE(temp.filesIn(QStringLiteral("vr_rec")), QStringList());
+        QCOMPARE(temp.filesIn(QStringLiteral("vr_round")), QStringList());
+    }
+
     void aRoundNoteOfTestSources()
     {
         TemporaryFolderRoot temp;

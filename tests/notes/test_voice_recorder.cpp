@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -90,7 +91,10 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(QCoro::waitFor(rig.recorder.start()));
         const auto lateLevel = rig.log->onLevel;
+        QSignalSpy published(&rig.recorder, &VoiceRecorder::levelChanged);
         lateLevel(-10);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(rig.recorder.level(), 0.8);
         rig.clock.advance(1000);
         QVERIFY(QCoro::waitFor(rig.recorder.finish()));
         QVERIFY(rig.log->levelsStopped);
@@ -99,6 +103,9 @@ private Q_SLOTS:
         QCOMPARE(rig.recorder.levels().size(), 1);
         rig.clock.advance(5000);
         QCOMPARE(rig.recorder.elapsedMs(), 1000);
+        QCOMPARE(published.size(), 1);
+        rig.recorder.dispose();
+        QCOMPARE(rig.recorder.level(), 0.0);
     }
 
     void cancelDeletesTheRecording()
