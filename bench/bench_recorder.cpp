@@ -67,7 +67,8 @@ double coreShareUntil(const std::function<bool()> &done)
 media::MediaSources tone()
 {
     media::MediaSources sources;
-    sources.audioSource = QStringLiteral("audiotestsrc is-live=true wave=sine freq=441 volume=0.0562342 samplesperbuffer=441");
+    // 20 ms chunks, as the recorder asks of a microphone.
+    sources.audioSource = QStringLiteral("audiotestsrc is-live=true wave=sine freq=441 volume=0.0562342 samplesperbuffer=882");
     return sources;
 }
 

@@ -45,8 +45,13 @@ GstElement *microphone(const MediaSources &sources)
 {
     if (!sources.audioSource.isEmpty())
         return parsedBin(sources.audioSource);
-    if (GstElement *device = firstDeviceSource("Audio/Source"))
+    if (GstElement *device = firstDeviceSource("Audio/Source")) {
+        // A note needs no 10 ms capture chunks: 20 ms halves the work per second of every
+        // element down the line.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "latency-time"))
+            g_object_set(device, "latency-time", gint64(20000), nullptr);
         return device;
+    }
     throw MediaError(QStringLiteral("no_microphone"));
 }
 
