@@ -10,6 +10,7 @@
 #include "repo/local_repository.h"
 #include "repo/local_workspace.h"
 #include "ui/chat/chat_view_state.h"
+#include "ui/chat/composer_state.h"
 #include "ui/chat/message_list_model.h"
 #include "ui/chat/view_timer.h"
 
@@ -168,6 +169,39 @@ void incomingReloaded(benchmark::State &state)
         QCoro::waitFor(view->reload());
 }
 BENCHMARK(incomingReloaded)->Name("chat_view/incoming/reload")->Unit(benchmark::kMillisecond);
+
+// One key typed into the composer of the long chat, as the field reports it: the whole cost on
+// the UI thread. The draft save waits for a pause in typing and the repository spaces the typing
+// notices, so neither runs per key.
+void composerKey(benchmark::State &state)
+{
+    auto view = openChat();
+    ComposerState composer;
+    composer.setChat(view.get());
+    QString text;
+    for (auto _ : state) {
+        // A long message, then a new one.
+        if (text.size() >= 400)
+            text.clear();
+        text += text.size() % 7 == 6 ? u' ' : QChar(char16_t(u'a' + text.size() % 26));
+        const int caret = int(text.size());
+        composer.inputChanged(text, caret, caret, caret);
+        benchmark::DoNotOptimize(composer.hasText());
+    }
+    state.counters["messages"] = double(bench::scale().bigChatMessages);
+}
+BENCHMARK(composerKey)->Name("chat_view/composer/key")->Unit(benchmark::kMicrosecond);
+
+// What the draft debounce runs once typing pauses: the save of a 400-character draft.
+void composerDraftSave(benchmark::State &state)
+{
+    // Two drafts in turn: an unchanged one would be no write.
+    const QString drafts[] = {QString(400, u'd'), QString(400, u'e')};
+    int turn = 0;
+    for (auto _ : state)
+        QCoro::waitFor(opened().repo->saveDraft(bench::chatId(0), drafts[turn++ % 2]));
+}
+BENCHMARK(composerDraftSave)->Name("chat_view/composer/draft_save")->Unit(benchmark::kMicrosecond);
 
 // Frame times of the probe flicking through 5,000 rows: worst and 99th percentile, in ms.
 void flick(benchmark::State &state)

@@ -28,15 +28,52 @@ Opened &workspace()
     return opened;
 }
 
+// The list as a store keeps it between calls; listChatsFirst times its first reading.
 void listChats(benchmark::State &state)
 {
     ChatStore &store = workspace().store;
+    benchmark::DoNotOptimize(store.listChats(bench::me));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.listChats(bench::me));
     state.counters["chats"] = double(store.listChats(bench::me).size());
 }
 // Several rounds, so that the median and the spread show through a shared machine's noise.
 BENCHMARK(listChats)->Name("store/listChats")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The list again after one chat changed: a reaction on its last message, taken back untimed,
+// so that the workspace stays as it was.
+void listChatsOneChanged(benchmark::State &state)
+{
+    ChatStore &store = workspace().store;
+    const QList<Chat> chats = store.listChats(bench::me);
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Chat &chat = chats[next++ % chats.size()];
+        const QString messageId = chat.lastMessage ? chat.lastMessage->id : QString();
+        const QString emoji = QStringLiteral("\u2728");
+        if (chat.lastMessage)
+            store.toggleReaction(messageId, bench::me, emoji);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.listChats(bench::me));
+        state.PauseTiming();
+        if (chat.lastMessage)
+            store.toggleReaction(messageId, bench::me, emoji);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(listChatsOneChanged)->Name("store/listChats/oneChanged")->Unit(benchmark::kMillisecond);
+
+// The first list of a store, which reads every chat.
+void listChatsFirst(benchmark::State &state)
+{
+    AppDatabase &db = *workspace().db;
+    for (auto _ : state) {
+        ChatStore store(db);
+        benchmark::DoNotOptimize(store.listChats(bench::me));
+    }
+}
+BENCHMARK(listChatsFirst)->Name("store/listChats/first")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void newestPage(benchmark::State &state)
 {

@@ -11,6 +11,8 @@ MS = 1e-3
 # (label, benchmark, budget text, check) for single figures, in seconds or bytes per second.
 FIGURES = [
     ("ChatStore::listChats, 2,000 chats", "store/listChats", "<= 16 ms", lambda t: t <= 16 * MS),
+    ("  same, after one chat changed", "store/listChats/oneChanged", "-", None),
+    ("  same, the first list of a store (every chat read)", "store/listChats/first", "-", None),
     ("listMessages newest 50 of 200,000", "store/listMessages/newest", "<= 1 ms", lambda t: t <= 1 * MS),
     ("listMessages one page back", "store/listMessages/pageBack", "<= 1 ms", lambda t: t <= 1 * MS),
     ("E2ee::encrypt x 50 devices + payload", "e2ee/encryptFor50", "<= 10 ms", lambda t: t <= 10 * MS),

@@ -59,6 +59,7 @@ Item {
                 color: "white"
             }
             BubbleProgressRing {
+                objectName: "fileProgress"
                 anchors.centerIn: parent
                 visible: tile.fileState.status === "loading"
                 width: 30

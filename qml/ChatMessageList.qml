@@ -120,4 +120,19 @@ Item {
         }
         onClicked: area.scrollToNewest()
     }
+
+    // Set by the chat view; the rows reach them through the list.
+    property MessageSelection selection: null
+    property MessageActions actions: null
+
+    // For drag selection: the message under a y of this item ("" for none), the position from
+    // the newest end, and holding the list still while the mouse selects.
+    function messageIdAt(y) {
+        const index = list.indexAt(list.width / 2, list.contentY + y)
+        return index < 0 ? "" : area.chat.messages.idAt(index)
+    }
+    function scrollOffset() { return list.offsetFromNewest }
+    function scrollExtent() { return list.maxExtent }
+    function scrollTo(offset) { list.contentY = list.newestY - offset }
+    function holdStill(still) { list.interactive = !still }
 }

@@ -33,6 +33,11 @@ Column {
 
     signal openAttachment(var attachment)
 
+    // The selection and the message actions the chat view gives the list.
+    readonly property var messageArea: ListView.view ? ListView.view.parent : null
+    readonly property MessageSelection selection: messageArea ? messageArea.selection : null
+    readonly property MessageActions actions: messageArea ? messageArea.actions : null
+
     // The id this delegate reported, for its goodbye.
     property string builtId
     Component.onCompleted: {
@@ -65,9 +70,8 @@ Column {
         isGroup: row.chat.isGroup
         highlighted: row.highlighted
         savedFlat: row.chat.savedFlat
-        // Selection comes with the message actions.
-        selecting: false
-        selected: false
+        selecting: row.selection ? row.selection.selecting : false
+        selected: row.selection ? row.selection.selectedIds.indexOf(row.messageId) >= 0 : false
         canLongPress: !row.isDeleted
         canSwipeReply: !row.isDeleted
         canTapReply: row.canTapReply
@@ -76,5 +80,14 @@ Column {
         maxBubbleWidth: row.maxBubbleWidth
         onTapReply: row.chat.jumpTo(row.message.replyToId)
         onOpenAttachment: attachment => row.openAttachment(attachment)
+        onToggled: if (row.selection) row.selection.toggle(row.messageId)
+        onLongPressed: if (row.selection) row.selection.toggle(row.messageId)
+        onMenuRequested: (globalPosition, longPress) => {
+            if (row.actions)
+                row.actions.openMenu(row.messageId, globalPosition, longPress)
+        }
+        onReacted: emoji => { if (row.actions) row.actions.react(row.messageId, emoji) }
+        onSwipeReply: if (row.actions) row.actions.reply(row.messageId)
+        onMentionTapped: username => { if (row.actions) row.actions.openMention(username) }
     }
 }

@@ -19,10 +19,17 @@ Item {
     // Opens through the one safe opener, fetching the file first when it is not here yet. Images
     // and videos go the same way until their viewer and player exist.
     function openAttachment(attachment) {
-        AttachmentOpener.fetchAndOpen(files, attachment)
+        actions.openAttachment(files, attachment)
     }
 
     function close() {
+        // Back first empties the selection, then closes the emoji panel, then a reply or edit.
+        if (selection.selecting) {
+            selection.clear()
+            return
+        }
+        if (composer.cancelOne())
+            return
         closeRequested()
         Navigator.close(view)
     }
@@ -46,6 +53,36 @@ Item {
         }
     }
     property alias viewState: chatState
+    property alias composer: composer
+
+    MessageSelection {
+        id: selection
+        chat: chatState
+    }
+    MessageActions {
+        id: actions
+        chat: chatState
+        selection: selection
+        onReplyRequested: messageId => composer.startReply(messageId)
+        onEditRequested: messageId => composer.startEdit(messageId)
+        onMenuRequested: (messageId, items, globalPosition, longPress) =>
+            messageMenu.show(messageId, items, actions.quickReactions, globalPosition, longPress)
+        onForwardPickerRequested: (messageIds, chats, fromSelection) => forwardDialog.ask(messageIds, chats, fromSelection)
+        onDeleteDialogRequested: (messageIds, plan) => deleteDialog.ask(messageIds, plan)
+    }
+    property alias selection: selection
+    property alias actions: actions
+
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: selection.selecting && selection.hasText
+        onActivated: selection.copy()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: selection.selecting
+        onActivated: selection.clear()
+    }
 
     AttachmentFiles {
         id: files
@@ -97,8 +134,17 @@ Item {
 
         ChatHeader {
             Layout.fillWidth: true
+            visible: !selection.selecting
             chat: chatState
             onBack: view.close()
+        }
+        SelectionBar {
+            Layout.fillWidth: true
+            visible: selection.selecting
+            selection: selection
+            actions: actions
+            standalone: view.standalone
+            onFocusReleased: composer.field.forceActiveFocus()
         }
         PinnedBar {
             Layout.fillWidth: true
@@ -109,13 +155,22 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ChatMessageList {
+            SelectionArea {
                 anchors.fill: parent
-                visible: chatState.messageCount > 0
-                chat: chatState
-                files: files
-                previews: previews
-                onOpenAttachment: attachment => view.openAttachment(attachment)
+                selection: selection
+                messageList: messageList
+
+                ChatMessageList {
+                    id: messageList
+                    anchors.fill: parent
+                    visible: chatState.messageCount > 0
+                    chat: chatState
+                    files: files
+                    previews: previews
+                    selection: selection
+                    actions: actions
+                    onOpenAttachment: attachment => view.openAttachment(attachment)
+                }
             }
             // No messages yet.
             Rectangle {
@@ -152,11 +207,16 @@ Item {
                 }
             }
         }
-        // The composer comes here.
         Item {
             objectName: "composerSlot"
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+            Composer {
+                id: composer
+                width: parent.width
+                chat: chatState
+                onJumpToNewest: messageList.scrollToNewest()
+            }
         }
     }
 
@@ -176,6 +236,18 @@ Item {
         actionIcon: "close"
         actionTip: Tr.t("unpin")
         onAction: messageId => chatState.unpin(messageId)
+    }
+    MessageMenu {
+        id: messageMenu
+        onChosen: (messageId, value) => actions.trigger(messageId, value)
+    }
+    ForwardDialog {
+        id: forwardDialog
+        onPicked: (messageIds, chatId, fromSelection) => actions.forwardTo(messageIds, chatId, fromSelection)
+    }
+    DeleteMessagesDialog {
+        id: deleteDialog
+        onConfirmed: (messageIds, forEveryone) => actions.deleteMessages(messageIds, forEveryone)
     }
     DayPickerDialog {
         id: dayPicker

@@ -99,6 +99,23 @@ Rectangle {
                             font.pixelSize: 14 * Theme.textScale
                         }
                     }
+                    Rectangle {
+                        objectName: "homeUnread_" + chatRow.modelData.id
+                        visible: chatRow.modelData.unread > 0
+                        Layout.preferredWidth: Math.max(height, unreadText.implicitWidth + 12)
+                        Layout.preferredHeight: 22
+                        radius: 11
+                        color: Theme.primary
+                        Text {
+                            id: unreadText
+                            objectName: "unreadCount"
+                            anchors.centerIn: parent
+                            text: chatRow.modelData.unread
+                            color: Theme.onPrimary
+                            font.pixelSize: 12 * Theme.textScale
+                            font.weight: 600
+                        }
+                    }
                 }
             }
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "data/chat_list_cache.h"
 #include "data/models.h"
 #include "data/shared_kind.h"
 
@@ -52,9 +53,11 @@ struct SeqAt
 //
 // A viewer is the user id for whom data is read (my user id online, the current profile in
 // local mode): preferences, drafts, unread counts, hidden messages and the status of own
-// messages are per viewer. Everything returned is built fresh from the rows; the store
-// keeps no state. It opens no transaction of its own: callers that change several rows
-// together wrap the calls in AppDatabase::tx. Database failures reach the caller unchanged.
+// messages are per viewer. Everything returned is built fresh from the rows, except the chat
+// list, which is kept between calls and mended chat by chat as rows change (ChatListCache);
+// it always equals a fresh read. The store opens no transaction of its own: callers that
+// change several rows together wrap the calls in AppDatabase::tx. Database failures reach the
+// caller unchanged.
 class ChatStore
 {
 public:
@@ -171,6 +174,11 @@ private:
     QHash<QString, QList<ChatMember>> _membersOf(const QSet<QString> &chatIds);
     // A row of VARNEL_CHAT_SELECT.
     Chat _chat(const Statement &row, const QString &viewer, QList<ChatMember> members);
+    ChatListRow _listed(const Statement &row, const QString &viewer, QList<ChatMember> members);
+    // One chat as the viewer's list shows it; none when the viewer is not a member.
+    std::optional<ChatListRow> _chatListRow(const QString &chatId, const QString &viewer);
+    // All the viewer's chats, archived ones too, in no order.
+    QList<ChatListRow> _chatListRows(const QString &viewer);
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
     // Without attachments and reactions; its columns start at `first`.
     Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);
@@ -184,4 +192,5 @@ private:
 
     AppDatabase &_db;
     const Clock &_clock;
+    ChatListCache _chatList;
 };

@@ -8,14 +8,31 @@
 
 std::optional<Chat> ChatStore::getChat(const QString &chatId, const QString &viewer)
 {
+    std::optional<ChatListRow> row = _chatListRow(chatId, viewer);
+    if (!row)
+        return std::nullopt;
+    return std::move(row->chat);
+}
+
+QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
+{
+    const ChatListCache::Source source{
+        .all = [this, &viewer] { return _chatListRows(viewer); },
+        .one = [this, &viewer](const QString &chatId) { return _chatListRow(chatId, viewer); },
+    };
+    return _chatList.list(_db, viewer, archived, source);
+}
+
+std::optional<ChatListRow> ChatStore::_chatListRow(const QString &chatId, const QString &viewer)
+{
     Statement row = _db.cached(VARNEL_CHAT_SELECT "WHERE c.id = ?2");
     row.bind(viewer, chatId);
     if (!row.next())
         return std::nullopt;
-    return _chat(row, viewer, _members(chatId));
+    return _listed(row, viewer, _members(chatId));
 }
 
-QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
+QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
 {
     QSet<QString> chatIds;
     Statement mine = _db.cached("SELECT chat_id FROM chat_members WHERE user_id = ?");
@@ -24,23 +41,35 @@ QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
         chatIds.insert(mine.text(0));
     const QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
 
-#define VARNEL_CHAT_LIST_ORDER                    \
-    "WHERE (COALESCE(p.archived, 0) = 1) = ?2 " \
-    "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC"
     Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
     hides.bind(viewer);
     hides.next();
     const bool hidesAny = hides.int64(0) == 1;
     hides.reset();
+    // The rows are ordered again by the cache; asked in list order, the planner picks a plan
+    // that measured quicker than its choice for no order.
+#define VARNEL_CHAT_LIST_ORDER "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC"
     Statement rows = hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_ORDER)
                               : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_ORDER);
 #undef VARNEL_CHAT_LIST_ORDER
-    rows.bind(viewer, archived);
-    QList<Chat> out;
+    rows.bind(viewer);
+    QList<ChatListRow> out;
     out.reserve(chatIds.size());
     while (rows.next())
-        out.append(_chat(rows, viewer, members.value(rows.text(0))));
+        out.append(_listed(rows, viewer, members.value(rows.text(0))));
     return out;
+}
+
+ChatListRow ChatStore::_listed(const Statement &row, const QString &viewer, QList<ChatMember> members)
+{
+    const int keys = row.columnCount() - kChatListKeys;
+    return ChatListRow{
+        .chat = _chat(row, viewer, std::move(members)),
+        .archived = row.int64(keys) == 1,
+        .pinned = row.int64(keys + 1) == 1,
+        .activity = row.int64(keys + 2),
+        .rowid = row.int64(keys + 3),
+    };
 }
 
 void ChatStore::upsertChat(const QString &chatId, ChatType type, const QString &title, const QString &createdBy,

@@ -21,7 +21,7 @@ class Statement;
 // A viewer's chats (?1 is the viewer) with each one's last message, read by _chat by index, in
 // this order: the chat's columns, the last message's VARNEL_MESSAGE_COLUMNS (all NULL when the
 // chat shows none), then whether that message has attachments and reactions, so that only the
-// few which do are asked for them. The last message is the newest unsequenced one, else the
+// few which do are asked for them, and last the chat list's keys (kChatListKeys). The last message is the newest unsequenced one, else the
 // highest sequenced one, among those that pass `visible`; each subquery walks the
 // (chat_id, seq) index.
 #define VARNEL_CHAT_SELECT_SHOWING(visible)                                                            \
@@ -30,7 +30,9 @@ class Statement;
     "(SELECT count(*) FROM messages m WHERE m.chat_id = c.id AND m.seq > cm.last_read_seq "          \
     "AND m.sender_id <> ?1 AND m.deleted = 0) AS unread, " VARNEL_MESSAGE_COLUMNS ", "               \
     "EXISTS (SELECT 1 FROM attachments a WHERE a.message_id = m.id), "                               \
-    "EXISTS (SELECT 1 FROM reactions r WHERE r.message_id = m.id) "                                  \
+    "EXISTS (SELECT 1 FROM reactions r WHERE r.message_id = m.id), "                                 \
+    "COALESCE(p.archived, 0) = 1, COALESCE(p.pinned, 0) = 1, "                                       \
+    "max(c.updated_at, COALESCE(d.updated_at, 0)), c.rowid "                                         \
     "FROM chats c JOIN chat_members cm ON cm.chat_id = c.id AND cm.user_id = ?1 "                    \
     "LEFT JOIN chat_prefs p ON p.chat_id = c.id AND p.owner_id = ?1 "                                \
     "LEFT JOIN drafts d ON d.chat_id = c.id AND d.owner_id = ?1 "                                    \
@@ -45,6 +47,10 @@ class Statement;
 // For a viewer who has hidden no message, which is the usual case: the per-message look-up in
 // hidden_messages would find nothing, so it is left out.
 #define VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_SELECT_SHOWING("m.deleted = 0")
+
+// The select's last columns: whether the viewer archived and pinned the chat, its latest
+// activity, its rowid.
+inline constexpr int kChatListKeys = 4;
 
 namespace chat_store_rows {
 

@@ -117,6 +117,9 @@ public:
     virtual void addTrack(std::shared_ptr<MediaTrack> track, std::shared_ptr<MediaStream> stream) = 0;
     // The peer's DTLS certificate as PEM once the connection is up; empty before.
     virtual QString remoteCertificatePem() const = 0;
+    // RTP and RTCP packets received from the peer so far, over every stream; nothing when the
+    // implementation cannot tell, and then a peer that went silent is not noticed.
+    virtual QCoro::Task<std::optional<quint64>> receivedPacketCount() { co_return std::nullopt; }
     virtual void close() = 0;
 
 Q_SIGNALS:

@@ -8,6 +8,7 @@
 #include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/chat/attachment_opener.h"
+#include "ui/chat/composer_state.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/notifications.h"
 #include "ui/desktop/sound_effect_player.h"
@@ -36,6 +37,7 @@ AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     if (!_desktop.sounds)
         _desktop.sounds = std::make_shared<SoundEffectPlayerFactory>();
     _sounds = std::make_unique<Sounds>(_desktop.sounds, _state->clock());
+    ComposerState::installSounds(_sounds.get());
     ui_services::install(_state.get(), _dialogs.get());
     installNativeFilePicker();
     // A received program can be saved instead of opened.
@@ -58,6 +60,7 @@ AppWindow::~AppWindow()
     _engine.reset();
     _dialogs->dismissAll();
     ui_services::install(nullptr, nullptr);
+    ComposerState::installSounds(nullptr);
     AttachmentOpener::installSaveAs({});
 }
 

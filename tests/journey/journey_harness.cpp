@@ -43,6 +43,16 @@ QObject *enclosingPopup(const QQuickItem *item)
     return nullptr;
 }
 
+// A page stack takes no pointer input while it moves between pages.
+bool insideBusyStack(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickStackView") && at->property("busy").toBool())
+            return true;
+    }
+    return false;
+}
+
 bool itemShown(const QQuickItem *item)
 {
     if (item->width() <= 0 || item->height() <= 0)
@@ -283,6 +293,8 @@ QQuickItem *Journey::_settled(const QString &name) const
         // Inside a popup only once it has opened: its enter transition moves and scales it.
         if (const QObject *popup = enclosingPopup(target); popup && !popup->property("opened").toBool())
             return false;
+        if (insideBusyStack(target))
+            return false;
         const QRectF now = target->mapRectToScene(target->boundingRect());
         steady = now == last ? steady + 1 : 0;
         last = now;
@@ -291,13 +303,21 @@ QQuickItem *Journey::_settled(const QString &name) const
     return ready ? target.data() : nullptr;
 }
 
-bool Journey::click(const QString &name)
+bool Journey::waitForPagesSettled() const
+{
+    return waitFor([&] {
+        const QObject *stack = find(QStringLiteral("screenStack"));
+        return stack && !stack->property("busy").toBool();
+    });
+}
+
+bool Journey::click(const QString &name, Qt::MouseButton button)
 {
     QQuickItem *target = _settled(name);
     if (!target)
         return false;
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window(), button, Qt::NoModifier, centre.toPoint());
     return true;
 }
 

@@ -75,14 +75,17 @@ public:
     bool waitFor(const std::function<bool()> &condition) const;
     QQuickItem *waitForShown(const QString &name) const;
     bool waitUntilGone(const QString &name) const;
+    // Waits until the page stack has ended its transition: it takes no pointer input until then.
+    bool waitForPagesSettled() const;
     // Waits until the item has the keyboard focus.
     bool waitForFocus(const QString &name) const;
     // Waits until the item's "text" property equals the text.
     bool waitForText(const QString &name, const QString &text) const;
     QString text(const QString &name) const;
 
-    // A left click at the centre of the item once it is shown, enabled and has stopped moving.
-    bool click(const QString &name);
+    // A left click (or one of the button given) at the centre of the item once it is shown,
+    // enabled and has stopped moving.
+    bool click(const QString &name, Qt::MouseButton button = Qt::LeftButton);
     // Clicks the field, selects what it holds, then types the text over it as key presses.
     bool typeInto(const QString &name, const QString &text);
     // Ends what is being typed the way a table row names it: "enter" and "escape" press the

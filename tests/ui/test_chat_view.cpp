@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_state_fixture.h"
+#include "chat_view_window.h"
 #include "recording_ui_host.h"
 #include "test_registry.h"
 
@@ -32,53 +33,10 @@ class TestChatView : public QObject
     QString _chatId;
     QList<Message> _sent;
 
-    struct Shown
-    {
-        std::unique_ptr<QQmlEngine> engine;
-        std::unique_ptr<QQuickWindow> window;
-        std::unique_ptr<QQuickItem> view;
-    };
-
-    Shown show()
-    {
-        Shown shown;
-        shown.engine = std::make_unique<QQmlEngine>();
-        setUpEngine(*shown.engine);
-        connect(shown.engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &e : errors)
-                _warnings << e.toString();
-        });
-        QQmlComponent component(shown.engine.get());
-        component.setData("import Varnel.Ui\nChatView {}", QUrl(u"qrc:/test/ChatViewTest.qml"_s));
-        shown.view.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{u"chatId"_s, _chatId}, {u"standalone"_s, true}})));
-        if (!shown.view) {
-            _warnings << component.errorString();
-            return shown;
-        }
-        shown.window = std::make_unique<QQuickWindow>();
-        shown.window->resize(480, 800);
-        shown.view->setParentItem(shown.window->contentItem());
-        shown.view->setSize(QSizeF(480, 800));
-        shown.window->show();
-        return shown;
-    }
-
-    static ChatViewState *stateOf(const Shown &shown)
-    {
-        return shown.view->property("viewState").value<ChatViewState *>();
-    }
-    // Through the visual tree: list delegates have no QObject parent to find them by.
-    static QQuickItem *item(QQuickItem *under, const QString &name)
-    {
-        for (QQuickItem *child : under->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = item(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    using Shown = ChatViewWindow;
+    Shown show() { return ChatViewWindow::show(_chatId, _warnings, this); }
+    static ChatViewState *stateOf(const Shown &shown) { return shown.state(); }
+    static QQuickItem *item(QQuickItem *under, const QString &name) { return findItem(under, name); }
     static QQuickItem *item(const Shown &shown, const QString &name) { return item(shown.view.get(), name); }
     static double offsetOf(QQuickItem *list) { return list->property("offsetFromNewest").toDouble(); }
 

@@ -11,6 +11,7 @@
 #include "security/memory_store.h"
 #include "state/settings.h"
 #include "ui/app_window.h"
+#include "ui/chat/chat_view_state.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -155,6 +156,63 @@ bool openChat(Journey &journey, const QString &chatId)
         && journey.waitForShown(u"messageList"_s) && journey.waitForShown(u"chatTitle"_s);
 }
 
+// The id of a row of the open chat's list, 0 being the newest.
+QString rowId(Journey &journey, int row)
+{
+    QObject *view = journey.find(u"chatView"_s);
+    QObject *state = view ? view->property("viewState").value<QObject *>() : nullptr;
+    QObject *model = state ? state->property("messages").value<QObject *>() : nullptr;
+    QString id;
+    if (model)
+        QMetaObject::invokeMethod(model, "idAt", Q_RETURN_ARG(QString, id), Q_ARG(int, row));
+    return id;
+}
+
+// The group, and the menu of one of its rows by a right click.
+bool groupMenu(Journey &journey, int row)
+{
+    return openChat(journey, groupChat) && journey.waitForPagesSettled()
+        && journey.click(u"bubble_"_s + rowId(journey, row), Qt::RightButton) && journey.waitForShown(u"messageMenu"_s);
+}
+
+// Three messages chosen: one from its menu, two more by a click each.
+bool selectThree(Journey &journey)
+{
+    return groupMenu(journey, 0) && journey.click(u"messageMenu_select"_s) && journey.waitUntilGone(u"messageMenu"_s)
+        && journey.click(u"bubble_"_s + rowId(journey, 1)) && journey.click(u"bubble_"_s + rowId(journey, 2))
+        && journey.waitForShown(u"selectionBar"_s);
+}
+
+// Alice's own message in the group, to be deleted for everyone.
+bool askToDelete(Journey &journey)
+{
+    return groupMenu(journey, 1) && journey.click(u"messageMenu_delete"_s)
+        && journey.waitForShown(u"deleteMessagesDialog"_s) && journey.click(u"deleteForEveryone"_s);
+}
+
+// The chat, then the composer answering its newest message.
+bool replyInChat(Journey &journey, const QString &chatId)
+{
+    if (!openChat(journey, chatId))
+        return false;
+    QObject *view = journey.find(u"chatView"_s);
+    auto *state = view ? view->property("viewState").value<ChatViewState *>() : nullptr;
+    QObject *composer = view ? view->property("composer").value<QObject *>() : nullptr;
+    if (!state || !composer || state->window().isEmpty())
+        return false;
+    QMetaObject::invokeMethod(composer, "startReply", Q_ARG(QString, state->window().last().id));
+    return journey.waitForShown(u"composerStrip"_s) != nullptr;
+}
+
+// The chat, then Arrow Up in the empty field: the last own message to edit.
+bool editInChat(Journey &journey, const QString &chatId)
+{
+    if (!openChat(journey, chatId) || !journey.click(u"composerField"_s))
+        return false;
+    journey.press(Qt::Key_Up);
+    return journey.waitForShown(u"composerStrip"_s) != nullptr;
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -177,6 +235,24 @@ const std::vector<Scene> &scenes()
          {}},
         {"chat-direct", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, directChat); }},
         {"chat-group", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, groupChat); }},
+        {"chat-selection", u"selectionBar"_s, seedConversations, selectThree},
+        {"chat-menu", u"messageMenu"_s, seedConversations, [](Journey &j) { return groupMenu(j, 0); }},
+        {"chat-delete", u"deleteMessagesDialog"_s, seedConversations, askToDelete},
+        {"chat-forward", u"forwardDialog"_s, seedConversations,
+         [](Journey &j) { return selectThree(j) && j.click(u"selectionForward"_s); }},
+        {"composer-reply", u"composerStrip"_s, seedConversations, [](Journey &j) { return replyInChat(j, groupChat); }},
+        {"composer-edit", u"composerStrip"_s, seedConversations, [](Journey &j) { return editInChat(j, directChat); }},
+        {"composer-mention", u"mentionList"_s, seedConversations,
+         [](Journey &j) {
+             return openChat(j, groupChat) && j.typeInto(u"composerField"_s, u"Кто взял @"_s);
+         }},
+        {"composer-emoji", u"emojiPanel"_s, seedConversations,
+         [](Journey &j) {
+             // Without a window manager the first click may also activate the window, which hands
+             // the field its focus back and so closes the panel: then once more.
+             return openChat(j, directChat) && j.click(u"emojiButton"_s)
+                 && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
+         }},
     };
     return all;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/chat/attachment_opener.h"
 
+#include "core/completion.h"
 #include "core/detach.h"
 #include "ui/chat/attachment_files.h"
 #include "i18n.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QSet>
 
-#include <QCoro/QCoroSignal>
 
 namespace system_open {
 
@@ -156,13 +156,31 @@ QCoro::Task<void> openFromQml(QPointer<AttachmentOpenerBridge> bridge, QString p
         Q_EMIT bridge->finished(path, outcomeName(outcome));
 }
 
+// Resumes once the attachment is no longer loading, or the files are gone. A connection of our
+// own rather than an awaited signal: the files report a change many times during a download,
+// and a change queued for a waiter that has already resumed must not reach it.
+QCoro::Task<void> untilFetched(QPointer<AttachmentFiles> files, QString id)
+{
+    if (!files || files->entry(id).status != AttachmentFiles::Status::loading)
+        co_return;
+    auto fetched = std::make_shared<Completion<void>>();
+    QObject connections;
+    auto onChanged = [files, id, fetched](const QString &changedId) {
+        if (changedId == id && (!files || files->entry(id).status != AttachmentFiles::Status::loading))
+            fetched->setValue();
+    };
+    auto onGone = [fetched] { fetched->setValue(); };
+    QObject::connect(files.data(), &AttachmentFiles::changed, &connections, onChanged);
+    QObject::connect(files.data(), &QObject::destroyed, &connections, onGone);
+    co_await fetched->ready();
+}
+
 QCoro::Task<void> fetchThenOpen(QPointer<AttachmentOpenerBridge> bridge, QPointer<AttachmentFiles> files,
                                 QVariantMap attachment)
 {
     const QString id = attachment.value(QStringLiteral("id")).toString();
     files->fetch(attachment, true);
-    while (files && files->entry(id).status == AttachmentFiles::Status::loading)
-        co_await qCoro(files.data(), &AttachmentFiles::changed);
+    co_await untilFetched(files, id);
     if (!files || !bridge)
         co_return;
     const AttachmentFiles::Entry entry = files->entry(id);

@@ -391,3 +391,12 @@ void ChatViewState::_setLimit(int limit)
     _limit = limit;
     Q_EMIT limitChanged();
 }
+
+std::optional<Message> ChatViewState::inWindow(const QString &messageId) const
+{
+    for (const Message &message : _messages) {
+        if (message.id == messageId)
+            return message;
+    }
+    return std::nullopt;
+}

@@ -122,6 +122,8 @@ public:
     int reloadsStarted() const { return int(_reloadsStarted); }
     const std::optional<Chat> &chat() const { return _chat; }
     const QList<Message> &window() const { return _messages; }
+    // The loaded message with this id; none when it is not in the window.
+    std::optional<Message> inWindow(const QString &messageId) const;
     const QHash<QString, Message> &refs() const { return _refs; }
     const QHash<QString, UserProfile> &users() const { return _users; }
     // The users typing now, in the order they started.

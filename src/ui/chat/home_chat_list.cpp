@@ -45,6 +45,7 @@ QCoro::Task<void> HomeChatList::_reload()
             {QStringLiteral("title"), chatTitle(chat, repo->meId())},
             {QStringLiteral("avatar"), QVariant::fromValue(chatAvatar(chat, repo->meId()))},
             {QStringLiteral("preview"), chat.lastMessage ? chat.lastMessage->preview() : QString()},
+            {QStringLiteral("unread"), qlonglong(chat.unread)},
         });
     }
     _chats = rows;
