@@ -120,6 +120,25 @@ void olderPageLoaded(benchmark::State &state)
 }
 BENCHMARK(olderPageLoaded)->Name("chat_view/older_page/load_and_model")->Unit(benchmark::kMillisecond);
 
+// The same from a long window (it grows by a page each time): the grown window is read on the
+// store's worker, so the CPU time, the UI thread's, leaves the read out and the real time has it.
+void olderPageOnLongWindow(benchmark::State &state)
+{
+    auto view = openChat();
+    while (view->messageCount() < state.range(0) && view->hasMore())
+        QCoro::waitFor(view->loadOlder());
+    for (auto _ : state) {
+        QCoro::waitFor(view->loadOlder());
+        benchmark::DoNotOptimize(view->messages()->rowCount());
+    }
+    state.counters["rows"] = double(view->messageCount());
+}
+BENCHMARK(olderPageOnLongWindow)
+    ->Name("chat_view/older_page/load_and_model_long")
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(5000)
+    ->Iterations(10);
+
 // A new message at the newest end of a 50-row window: the diff inserts one row.
 void incomingIntoModel(benchmark::State &state)
 {

@@ -4,7 +4,7 @@
 // (the list pages further back on its way, as it does for a user) and reports
 // its frame times as "name value" lines on standard output: frames, worst_ms, p99_ms, median_ms,
 // over_16ms, step_px and rows.
-// Arguments: database, key, viewer id, chat id, rows.
+// Arguments: database, key, viewer id, chat id, rows[, "sync"].
 #include "core/time.h"
 #include "data/database.h"
 #include "repo/local_repository.h"
@@ -81,6 +81,11 @@ Window {
     auto *list = window->findChild<QQuickItem *>(QStringLiteral("messageList"));
     if (!list)
         return 4;
+    // As in the program, whose application engine does this for its windows: delegates the list
+    // builds ahead of the viewport are then made a slice per frame. "sync" leaves the engine
+    // without, so every delegate is made whole in the frame that asks for it.
+    if (argc < 7 || qstrcmp(argv[6], "sync") != 0)
+        engine.setIncubationController(window->incubationController());
 
     std::vector<double> frames;
     QElapsedTimer sinceStep;

@@ -48,11 +48,15 @@ Column {
 
     width: ListView.view ? ListView.view.width : implicitWidth
 
-    DateChip {
-        visible: row.newDay
+    // Made only on the first message of a day: most rows have none, and every item a row
+    // makes costs while the list builds rows during a flick.
+    Loader {
+        active: row.newDay
         anchors.horizontalCenter: parent.horizontalCenter
-        text: row.dayLabel
-        onClicked: row.chat.pickDate(row.createdAt)
+        sourceComponent: DateChip {
+            text: row.dayLabel
+            onClicked: row.chat.pickDate(row.createdAt)
+        }
     }
     MessageBubble {
         objectName: "bubble_" + row.messageId

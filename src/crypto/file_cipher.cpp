@@ -8,7 +8,11 @@
 
 #include <QFile>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -23,26 +27,99 @@ std::filesystem::path fsPath(const QString &path)
 
 void openForReading(QFile &file)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    // Read a chunk at a time straight into the caller's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError(QStringLiteral("cannot open ") + file.fileName());
 }
 
-// Reads exactly size bytes, or fewer only at the end of the file.
-QByteArray readUpTo(QFile &file, qint64 size)
+// Reads into buffer until it holds size bytes, or fewer only at the end of the file; returns
+// how many it holds.
+qint64 readUpTo(QFile &file, char *buffer, qint64 size)
 {
-    QByteArray buffer(size, Qt::Uninitialized);
     qint64 total = 0;
     while (total < size) {
-        const qint64 got = file.read(buffer.data() + total, size - total);
+        const qint64 got = file.read(buffer + total, size - total);
         if (got < 0)
             throw FileError(QStringLiteral("cannot read ") + file.fileName());
         if (got == 0)
             break;
         total += got;
     }
-    buffer.truncate(total);
-    return buffer;
+    return total;
 }
+
+// ChaCha20-Poly1305 over one chunk at a time, in place, with one context and one key for the
+// whole file: a context set up per chunk and fresh buffers for every chunk cost more than the
+// cipher itself (each fresh megabyte is a new mapping whose pages fault in on first touch).
+class ChunkCipher
+{
+public:
+    ChunkCipher(const QByteArray &key, bool encrypt) : _ctx(EVP_CIPHER_CTX_new()), _encrypt(encrypt ? 1 : 0)
+    {
+        if (!_ctx || key.size() != 32
+            || EVP_CipherInit_ex(_ctx.get(), EVP_chacha20_poly1305(), nullptr,
+                                 reinterpret_cast<const unsigned char *>(key.constData()), nullptr, _encrypt)
+                   != 1)
+            throw StateError(QStringLiteral("openssl: cipher init"));
+    }
+
+    // Encrypts data[0, size) in place and writes the tag at data + size.
+    void seal(const QByteArray &nonce, bool last, char *data, qint64 size)
+    {
+        _start(nonce, last);
+        _run(data, size);
+        int written = 0;
+        unsigned char tail[32];
+        if (EVP_CipherFinal_ex(_ctx.get(), tail, &written) != 1 || written != 0
+            || EVP_CIPHER_CTX_ctrl(_ctx.get(), EVP_CTRL_AEAD_GET_TAG, int(FileCipher::tagSize), data + size) != 1)
+            throw StateError(QStringLiteral("openssl: encrypt final"));
+    }
+
+    // Decrypts data[0, size) in place against the tag at data + size; false when it does not
+    // authenticate (the bytes are then wiped).
+    bool open(const QByteArray &nonce, bool last, char *data, qint64 size)
+    {
+        _start(nonce, last);
+        _run(data, size);
+        if (EVP_CIPHER_CTX_ctrl(_ctx.get(), EVP_CTRL_AEAD_SET_TAG, int(FileCipher::tagSize), data + size) != 1)
+            throw StateError(QStringLiteral("openssl: set tag"));
+        int written = 0;
+        unsigned char tail[32];
+        if (EVP_CipherFinal_ex(_ctx.get(), tail, &written) != 1) {
+            OPENSSL_cleanse(data, size_t(size));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // The new nonce with the key kept, then the one byte of associated data.
+    void _start(const QByteArray &nonce, bool last)
+    {
+        const unsigned char aad = last ? 1 : 0;
+        int written = 0;
+        if (EVP_CipherInit_ex(_ctx.get(), nullptr, nullptr, nullptr,
+                              reinterpret_cast<const unsigned char *>(nonce.constData()), _encrypt)
+                != 1
+            || EVP_CipherUpdate(_ctx.get(), nullptr, &written, &aad, 1) != 1)
+            throw StateError(QStringLiteral("openssl: cipher init"));
+    }
+
+    void _run(char *data, qint64 size)
+    {
+        auto *bytes = reinterpret_cast<unsigned char *>(data);
+        int written = 0;
+        if (size > 0 && (EVP_CipherUpdate(_ctx.get(), bytes, &written, bytes, int(size)) != 1 || written != size))
+            throw StateError(QStringLiteral("openssl: cipher"));
+    }
+
+    struct Free
+    {
+        void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_CIPHER_CTX, Free> _ctx;
+    int _encrypt;
+};
 
 // Output goes to "<destination>.part" and takes the destination's name only when the whole
 // file was written, so a failure never leaves a partial file under the real name.
@@ -52,7 +129,8 @@ public:
     explicit PartFile(QString destination)
         : _destination(std::move(destination)), _file(_destination + QStringLiteral(".part"))
     {
-        if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Whole chunks are written at once: nothing to gain from the file's own buffer.
+        if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw FileError(QStringLiteral("cannot create ") + _file.fileName());
     }
     ~PartFile()
@@ -66,9 +144,9 @@ public:
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
-    void write(const QByteArray &bytes)
+    void write(const char *bytes, qint64 size)
     {
-        if (_file.write(bytes) != bytes.size())
+        if (_file.write(bytes, size) != size)
             throw FileError(QStringLiteral("cannot write ") + _file.fileName());
     }
     void commit()
@@ -127,16 +205,16 @@ void FileCipher::_encrypt(const QString &source, const QString &destination, con
     if (chunks > qint64(UINT32_MAX) + 1)
         throw FileError(QStringLiteral("file too large: ") + source);
     PartFile output(destination);
+    ChunkCipher cipher(key, true);
+    // One buffer for every chunk, sealed in place with its tag behind it.
+    QByteArray buffer(sealedChunkSize, Qt::Uninitialized);
     for (qint64 k = 0; k < chunks; ++k) {
         const bool last = k == chunks - 1;
         const qint64 expected = last ? length - k * chunkSize : chunkSize;
-        const QByteArray plain = readUpTo(input, expected);
-        if (plain.size() != expected)
+        if (readUpTo(input, buffer.data(), expected) != expected)
             throw FileError(QStringLiteral("file changed while reading: ") + source);
-        const crypto::Sealed sealed = crypto::chacha20Poly1305Encrypt(
-            key, _nonce(prefix, uint32_t(k)), plain, QByteArray(1, last ? '\x01' : '\x00'));
-        output.write(sealed.ciphertext);
-        output.write(sealed.tag);
+        cipher.seal(_nonce(prefix, uint32_t(k)), last, buffer.data(), expected);
+        output.write(buffer.constData(), expected + tagSize);
     }
     output.commit();
 }
@@ -153,20 +231,19 @@ void FileCipher::_decrypt(const QString &source, const QString &destination, con
     const qint64 chunks = (length + sealedChunkSize - 1) / sealedChunkSize;
     if (chunks > qint64(UINT32_MAX) + 1)
         throw FormatError(QStringLiteral("bad chunk"));
+    ChunkCipher cipher(key, false);
+    QByteArray buffer(sealedChunkSize, Qt::Uninitialized);
     for (qint64 k = 0; k < chunks; ++k) {
         const bool last = k == chunks - 1;
-        const QByteArray chunk = readUpTo(input, sealedChunkSize);
-        if (chunk.size() < tagSize)
+        const qint64 got = readUpTo(input, buffer.data(), sealedChunkSize);
+        if (got < tagSize)
             throw FormatError(QStringLiteral("short chunk"));
-        if (!last && chunk.size() != sealedChunkSize)
+        if (!last && got != sealedChunkSize)
             throw FormatError(QStringLiteral("bad chunk"));
-        const qsizetype cipherSize = chunk.size() - tagSize;
-        const std::optional<QByteArray> plain = crypto::chacha20Poly1305Decrypt(
-            key, _nonce(prefix, uint32_t(k)), chunk.left(cipherSize), chunk.mid(cipherSize),
-            QByteArray(1, last ? '\x01' : '\x00'));
-        if (!plain)
+        const qint64 cipherSize = got - tagSize;
+        if (!cipher.open(_nonce(prefix, uint32_t(k)), last, buffer.data(), cipherSize))
             throw DecryptionException(QStringLiteral("authentication_failed"));
-        output.write(*plain);
+        output.write(buffer.constData(), cipherSize);
     }
     input.close();
     output.commit();

@@ -113,6 +113,15 @@ std::unique_ptr<AppDatabase> AppDatabase::attach(const QString &path, const QStr
     return connect(path, key, &kWorkerBusyLimitMs);
 }
 
+std::function<std::unique_ptr<AppDatabase>()> AppDatabase::attacher() const
+{
+    return [path = _path, key = _key] {
+        if (path.isEmpty())
+            throw StateError(QStringLiteral("no file to attach to"));
+        return attach(path, key);
+    };
+}
+
 std::unique_ptr<AppDatabase> AppDatabase::connect(const QString &path, const QString &key, const int *busyLimitMs)
 {
     const QFileInfo file(path);

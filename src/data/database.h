@@ -6,6 +6,7 @@
 #include <QCoroFwd>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -35,6 +36,9 @@ public:
     // One more connection to a file that open() has made ready: keyed, with the same pragmas,
     // but no migration and no background work. For a worker thread, which then owns it.
     static std::unique_ptr<AppDatabase> attach(const QString &path, const QString &key);
+    // attach() for this connection's file, to be called later on the worker that owns the new
+    // connection. Throws StateError then when this one was not made by open().
+    std::function<std::unique_ptr<AppDatabase>()> attacher() const;
 
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;

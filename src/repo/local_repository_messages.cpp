@@ -9,6 +9,7 @@
 #include "core/worker.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/store_reader.h"
 #include "repo/local_copy_name.h"
 #include "repo/local_workspace.h"
 
@@ -85,7 +86,13 @@ Message LocalDemoRepository::_newMessage(const QString &chatId, const std::optio
 QCoro::Task<QList<Message>> LocalDemoRepository::loadMessages(QString chatId, int limit, std::optional<int64_t> beforeSeq)
 {
     _requireMember(chatId);
-    co_return _store().listMessages(chatId, _me, beforeSeq, limit);
+    // A window grown by paging back is read on the worker, where its tens of milliseconds do not
+    // hold up the frames of the list that asked for it.
+    const QPointer<LocalDemoRepository> self(this);
+    const LifetimeGuard::Token life = _workspaceLife;
+    QList<Message> window = co_await _workspace.reader().listMessages(_store(), chatId, _me, beforeSeq, limit);
+    _requireAlive(self, life);
+    co_return window;
 }
 
 QCoro::Task<std::optional<Message>> LocalDemoRepository::getMessage(QString messageId)

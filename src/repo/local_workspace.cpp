@@ -6,6 +6,7 @@
 #include "core/time.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/store_reader.h"
 #include "repo/event_stream.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,8 @@ LocalWorkspace::LocalWorkspace(std::unique_ptr<AppDatabase> db, QString filesDir
       _store(std::make_unique<ChatStore>(*_db, clock)),
       _filesDir(std::move(filesDir)),
       _clock(clock),
-      _events(std::make_unique<EventStream>())
+      _events(std::make_unique<EventStream>()),
+      _reader(std::make_unique<StoreReader>(_db->attacher()))
 {
 }
 
@@ -97,6 +99,7 @@ QCoro::Task<void> LocalWorkspace::close()
     // database fails with StateError instead of touching a freed connection.
     _guard.retire();
     _events->close();
+    _reader->close();
     _db->close();
     co_return;
 }

@@ -16,6 +16,7 @@ class AppDatabase;
 class ChatStore;
 class Clock;
 class EventStream;
+class StoreReader;
 
 // What all local profiles share: the one database with its store, the folder of copied
 // attachments and avatars, and one event stream. Each LocalDemoRepository is one profile's
@@ -38,6 +39,8 @@ public:
 
     AppDatabase &db() const { return *_db; }
     ChatStore &store() const { return *_store; }
+    // The same data read on a worker, for reads too long for the UI thread.
+    StoreReader &reader() const { return *_reader; }
     const QString &filesDir() const { return _filesDir; }
     const Clock &clock() const { return _clock; }
     EventStream *events() const { return _events.get(); }
@@ -56,7 +59,7 @@ public:
 
     // Puts the event on the shared stream; dropped once the stream is closed.
     void emit(const RepoEvent &event);
-    // Closes the stream, then the database. The workspace is not used again afterwards.
+    // Closes the stream, then the reader (interrupting its read), then the database. The workspace is not used again afterwards.
     QCoro::Task<void> close();
 
     // Tells a repository's coroutine, after an await, whether the workspace is still open.
@@ -69,4 +72,6 @@ private:
     const Clock &_clock;
     std::unique_ptr<EventStream> _events;
     LifetimeGuard _guard;
+    // Declared last: its worker stops before anything it might still read is gone.
+    std::unique_ptr<StoreReader> _reader;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Three local profiles talking to each other, as the screens would drive them.
+#include "data/store_reader.h"
 #include "local_fixture.h"
 #include "test_registry.h"
 
@@ -151,6 +152,37 @@ private Q_SLOTS:
         QCOMPARE(ok(t.b.loadMessages(direct, 10)).size(), 0);
         QCOMPARE(ok(t.a.loadMessages(direct, 10)).size(), 1);
         QVERIFY(ok(t.b.getMessage(m.id)));
+    }
+
+    void aLongWindowHasWhatWasJustWritten()
+    {
+        Three t;
+        const QString direct = t.a.openDirectSync(t.ben.id).id;
+        const int window = StoreReader::kInlineRows + 20;
+        for (int i = 0; i < window; ++i)
+            t.a.sendTextSync(direct, u"m%1"_s.arg(i));
+        const QStringList shown = ids(ok(t.b.loadMessages(direct, window)));
+        QCOMPARE(shown, ids(t.f.store().listMessages(direct, t.ben.id, std::nullopt, window)));
+        QCOMPARE(shown.size(), window);
+        // Each later read sees the write just before it: a sent message, a hidden one, a mark.
+        const Message sent = t.b.sendTextSync(direct, u"reply"_s);
+        QCOMPARE(ok(t.b.loadMessages(direct, window)).last().id, sent.id);
+        ok(t.a.markRead(direct));
+        QCOMPARE(ok(t.b.loadMessages(direct, window)).last().status, MessageStatus::read);
+        ok(t.b.deleteForMe({sent.id}));
+        QCOMPARE(ids(ok(t.b.loadMessages(direct, window))), shown);
+        // After the close a long read fails like every other.
+        QCoro::waitFor(t.f.ws().close());
+        QVERIFY(outcomeOf(t.b.loadMessages(direct, window)).startsWith(u"Bad state"_s));
+    }
+
+private:
+    static QStringList ids(const QList<Message> &messages)
+    {
+        QStringList out;
+        for (const Message &m : messages)
+            out << m.id;
+        return out;
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "ui/chat/chat_view_state.h"
 #include "ui/engine_setup.h"
+#include "visual_tree.h"
 
 #include <QObject>
 #include <QQmlComponent>
@@ -12,19 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-
-// An item by objectName anywhere under `under`, through the visual tree: list delegates have no
-// QObject parent to find them by.
-inline QQuickItem *findItem(QQuickItem *under, const QString &name)
-{
-    for (QQuickItem *child : under->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The chat view of one chat in a 480 × 800 window of its own, as a page.
 struct ChatViewWindow

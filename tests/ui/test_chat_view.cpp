@@ -36,7 +36,7 @@ class TestChatView : public QObject
     using Shown = ChatViewWindow;
     Shown show() { return ChatViewWindow::show(_chatId, _warnings, this); }
     static ChatViewState *stateOf(const Shown &shown) { return shown.state(); }
-    static QQuickItem *item(QQuickItem *under, const QString &name) { return findItem(under, name); }
+    static QQuickItem *item(QQuickItem *under, const QString &name) { return findInVisualTree(under, name); }
     static QQuickItem *item(const Shown &shown, const QString &name) { return item(shown.view.get(), name); }
     static double offsetOf(QQuickItem *list) { return list->property("offsetFromNewest").toDouble(); }
 

@@ -4,6 +4,7 @@
 #include "recording_ui_host.h"
 #include "test_registry.h"
 
+#include "core/detach.h"
 #include "data/chat_store.h"
 #include "i18n.h"
 #include "repo/local_repository.h"
@@ -226,6 +227,8 @@ private Q_SLOTS:
         QTest::newRow("50") << 50;
         QTest::newRow("51") << 51;
         QTest::newRow("120") << 120;
+        // Windows past a few hundred are read on the store's worker.
+        QTest::newRow("320") << 320;
     }
     void pagingBackToTheFirstMessage()
     {
@@ -259,6 +262,31 @@ private Q_SLOTS:
         view->onScrolled(1000, 1200);
         QVERIFY(!view->loadingOlder());
         QCOMPARE(model.rowCount(), count);
+    }
+
+    void aMessageSentDuringALongReadIsShown()
+    {
+        const Chat chat = direct();
+        send(*_asBoris, chat.id, 320);
+        auto view = open(chat.id);
+        while (view->hasMore()) {
+            view->onScrolled(1000, 1200);
+            QTRY_VERIFY(!view->loadingOlder());
+        }
+        QCOMPARE(view->messageCount(), 320);
+        MessageListModel &model = *view->messages();
+        ModelSignals changes(&model);
+        // The window is read on the worker; the message is written while that read may run.
+        detach(view->reload());
+        _fixture.clock.advance(1000);
+        const Message fresh = _asBoris->sendTextSync(chat.id, u"fresh"_s);
+        QCoreApplication::processEvents();
+        _timers.advance(1000);
+        QTRY_COMPARE(model.idAt(0), fresh.id);
+        // The window stays the newest 320: the oldest row leaves, nothing is reset.
+        QCOMPARE(model.rowCount(), 320);
+        QCOMPARE(changes.inserted.size(), 1);
+        QCOMPARE(changes.reset.size(), 0);
     }
 
     void eventsChangeTheModelById()

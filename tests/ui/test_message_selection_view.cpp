@@ -45,7 +45,7 @@ class TestMessageSelectionView : public QObject
     }
 
     // Popups draw under the window's overlay, so the search starts at its root.
-    static QQuickItem *item(const Shown &shown, const QString &name) { return findItem(shown.window->contentItem(), name); }
+    static QQuickItem *item(const Shown &shown, const QString &name) { return findInVisualTree(shown.window->contentItem(), name); }
     static QQuickItem *bubble(const Shown &shown, const QString &id) { return item(shown, u"bubble_"_s + id); }
     static double offsetOf(QQuickItem *list) { return list->property("offsetFromNewest").toDouble(); }
     static QPoint centreOf(QQuickItem *item)

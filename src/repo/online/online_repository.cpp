@@ -8,6 +8,7 @@
 #include "crypto/e2ee.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/store_reader.h"
 #include "repo/event_stream.h"
 #include "repo/online/api_client.h"
 #include "repo/online/call_frame_stream.h"
@@ -30,6 +31,7 @@ OnlineRepository::OnlineRepository(OnlineAccount account, std::unique_ptr<AppDat
       _callFrames(new CallFrameStream(this))
 {
     _store = std::make_unique<ChatStore>(*_db, _clock);
+    _reader = std::make_unique<StoreReader>(_db->attacher());
     _e2ee = std::make_unique<E2ee>(*_db, _clock);
     _flushTimer.setSingleShot(true);
     connect(&_flushTimer, &QTimer::timeout, this, [this] {
@@ -121,6 +123,7 @@ QCoro::Task<void> OnlineRepository::dispose()
     if (!self)
         co_return;
     _events->close();
+    _reader->close();
     _db->close();
 }
 

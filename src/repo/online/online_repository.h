@@ -23,6 +23,7 @@ class ApiClient;
 class AppDatabase;
 class CallFrameStream;
 class ChatStore;
+class StoreReader;
 class Clock;
 class E2ee;
 struct PushedEvent;
@@ -258,6 +259,8 @@ private:
     OnlineAccount _account;
     std::unique_ptr<AppDatabase> _db;
     std::unique_ptr<ChatStore> _store;
+    // Long windows read on a worker; stopped before the database closes.
+    std::unique_ptr<StoreReader> _reader;
     std::unique_ptr<E2ee> _e2ee;
     std::unique_ptr<ApiClient> _api;
     QString _filesDir;

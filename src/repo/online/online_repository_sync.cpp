@@ -11,6 +11,7 @@
 #include "crypto/e2ee.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/store_reader.h"
 #include "repo/online/api_client.h"
 #include "repo/online/message_ingest.h"
 #include "repo/online/remote_objects.h"
@@ -206,7 +207,9 @@ QCoro::Task<void> OnlineRepository::_ingestPage(QList<Json> newestFirst)
 QCoro::Task<QList<Message>> OnlineRepository::loadMessages(QString chatId, int limit, std::optional<int64_t> beforeSeq)
 {
     const Self self(this);
-    const QList<Message> page = _store->listMessages(chatId, meId(), beforeSeq, limit);
+    const QList<Message> page = co_await _reader->listMessages(*_store, chatId, meId(), beforeSeq, limit);
+    if (!_live(self))
+        co_return page;
     if (!beforeSeq || page.size() >= limit || _connection != ConnectionStatus::online)
         co_return page;
     const int64_t anchor = page.isEmpty() ? *beforeSeq : page.first().seq;
@@ -220,7 +223,7 @@ QCoro::Task<QList<Message>> OnlineRepository::loadMessages(QString chatId, int l
     if (!_live(self))
         co_return page;
     try {
-        co_return _store->listMessages(chatId, meId(), beforeSeq, limit);
+        co_return co_await _reader->listMessages(*_store, chatId, meId(), beforeSeq, limit);
     } catch (...) {
         co_return page;
     }

@@ -13,6 +13,8 @@
 #include "ui/bridge/ui_services.h"
 #include "view_timer.h"
 
+#include <array>
+
 ChatViewState::ChatViewState(QObject *parent) : QObject(parent), _model(new MessageListModel(this)) { }
 
 ChatViewState::ChatViewState(MessengerRepository &repository, QString chatId, AppState *app, const Clock &clock,
@@ -201,13 +203,17 @@ QCoro::Task<void> ChatViewState::_resolveRefs(QList<Message> list)
                     _refs.insert(targetId, *target);
             }
         }
-        QStringList people{message.senderId};
+        // No list per message: a window has thousands, and nearly all their people are known.
+        std::array<QString, 3> people{message.senderId};
         if (message.forwardedFromId)
-            people << *message.forwardedFromId;
+            people[1] = *message.forwardedFromId;
         // Reply targets need their authors' names too.
-        if (message.replyToId && _refs.contains(*message.replyToId))
-            people << _refs.value(*message.replyToId).senderId;
-        for (const QString &userId : std::as_const(people)) {
+        if (message.replyToId) {
+            if (const auto target = _refs.constFind(*message.replyToId); target != _refs.cend())
+                people[2] = target->senderId;
+        }
+        for (size_t k = 0; k < people.size(); ++k) {
+            const QString userId = people[k];
             if (userId.isEmpty() || _users.contains(userId))
                 continue;
             std::optional<UserProfile> user = co_await repo->getUser(userId);

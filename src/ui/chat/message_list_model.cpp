@@ -60,6 +60,15 @@ bool sameReply(const std::optional<Message> &a, const std::optional<Message> &b)
 
 MessageListModel::MessageListModel(QObject *parent) : QAbstractListModel(parent) { }
 
+void MessageListModel::_indexRows()
+{
+    _rowOfId.clear();
+    _rowOfId.reserve(_rows.size());
+    for (int i = 0; i < int(_rows.size()); ++i)
+        _rowOfId.insert(_rows[i].message.id, i);
+    _kept.fill(false, _rows.size());
+}
+
 void MessageListModel::_buildRows(const QList<Message> &window, const MessageListContext &context)
 {
     const Clock &clock = _clock ? *_clock : Clock::system();
@@ -73,13 +82,29 @@ void MessageListModel::_buildRows(const QList<Message> &window, const MessageLis
     rows.clear();
     const qsizetype n = window.size();
     rows.reserve(n);
-    // A local date costs a time-zone lookup: one per message.
+    // Local dates and times in ms cost time-zone lookups: made for the messages new to the
+    // window, the rows already shown keep theirs.
     QList<QDate> days;
+    QList<int64_t> times;
     days.reserve(n);
-    for (const Message &m : window)
+    times.reserve(n);
+    for (const Message &m : window) {
+        const auto shown = _rowOfId.constFind(m.id);
+        if (shown != _rowOfId.cend()) {
+            _kept[*shown] = true;
+            const Row &row = _rows[*shown];
+            if (row.message.createdAt == m.createdAt) {
+                days.append(row.day);
+                times.append(row.createdMs);
+                continue;
+            }
+        }
         days.append(m.createdAt.toLocalTime().date());
-    const auto continues = [&window, &days](qsizetype earlier, qsizetype later) {
-        return days[earlier] == days[later] && sameRunWithin(window[earlier], window[later]);
+        times.append(m.createdAt.toMSecsSinceEpoch());
+    }
+    const auto continues = [&window, &days, &times](qsizetype earlier, qsizetype later) {
+        return days[earlier] == days[later]
+               && sameRunWithin(window[earlier], times[earlier], window[later], times[later]);
     };
     // Newest first: row i shows window[n - 1 - i].
     for (qsizetype i = 0; i < n; ++i) {
@@ -88,6 +113,8 @@ void MessageListModel::_buildRows(const QList<Message> &window, const MessageLis
         Row row;
         row.message = m;
         row.isMine = m.senderId == context.meId;
+        row.day = days[at];
+        row.createdMs = times[at];
         row.newDay = at == 0 || days[at - 1] != days[at];
         row.firstInRun = at == 0 || row.newDay || !continues(at - 1, at);
         row.lastInRun = at + 1 == n || !continues(at, at + 1);
@@ -111,8 +138,27 @@ void MessageListModel::_buildRows(const QList<Message> &window, const MessageLis
     }
 }
 
+void MessageListModel::_removeUnwanted()
+{
+    // As contiguous ranges from the far end so that earlier rows keep their numbers.
+    for (int last = int(_rows.size()) - 1; last >= 0;) {
+        if (_kept[last]) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !_kept[first - 1])
+            --first;
+        beginRemoveRows({}, first, last);
+        _rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+}
+
 void MessageListModel::apply(const QList<Message> &window, const MessageListContext &context)
 {
+    _indexRows();
     _buildRows(window, context);
     QList<Row> &fresh = _fresh;
     if (_rows.isEmpty()) {
@@ -125,31 +171,9 @@ void MessageListModel::apply(const QList<Message> &window, const MessageListCont
         return;
     }
 
-    QSet<QString> wanted;
-    wanted.reserve(fresh.size());
-    for (const Row &row : fresh)
-        wanted.insert(row.message.id);
-
-    // Removals, as contiguous ranges from the far end so that earlier rows keep their numbers.
-    for (int last = int(_rows.size()) - 1; last >= 0;) {
-        if (wanted.contains(_rows[last].message.id)) {
-            --last;
-            continue;
-        }
-        int first = last;
-        while (first > 0 && !wanted.contains(_rows[first - 1].message.id))
-            --first;
-        beginRemoveRows({}, first, last);
-        _rows.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
-    }
-
-    QSet<QString> present;
-    present.reserve(_rows.size());
-    for (const Row &row : std::as_const(_rows))
-        present.insert(row.message.id);
-
+    _removeUnwanted();
+    // The ids shown before the removals: every one the window still has is still shown.
+    const QHash<QString, int> &present = _rowOfId;
     for (int i = 0; i < int(fresh.size());) {
         const QString &id = fresh[i].message.id;
         if (i < _rows.size() && _rows[i].message.id == id) {
@@ -186,6 +210,8 @@ void MessageListModel::apply(const QList<Message> &window, const MessageListCont
 void MessageListModel::_update(int row, Row &&fresh)
 {
     Row &current = _rows[row];
+    current.day = fresh.day;
+    current.createdMs = fresh.createdMs;
     bool changed = false;
     if (!sameMessage(current.message, fresh.message)) {
         current.message = std::move(fresh.message);

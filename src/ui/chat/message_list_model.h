@@ -4,6 +4,7 @@
 #include "data/models.h"
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -83,6 +84,10 @@ private:
         bool firstInRun = false;
         bool lastInRun = false;
         bool newDay = false;
+        // createdAt as the local date and in ms since the epoch: each costs a time-zone lookup,
+        // so they are kept for the next apply.
+        QDate day;
+        int64_t createdMs = 0;
         QString dayLabel;
         std::optional<UserProfile> sender;
         std::optional<Message> replyTo;
@@ -94,7 +99,9 @@ private:
         mutable QVariant replyMap;
     };
 
+    void _indexRows();
     void _buildRows(const QList<Message> &window, const MessageListContext &context);
+    void _removeUnwanted();
     void _update(int row, Row &&fresh);
 
     const Clock *_clock = nullptr;
@@ -102,5 +109,9 @@ private:
     // The rows of the window being applied. Kept between applies: a window of thousands of rows
     // is megabytes, and fresh memory for it on every page costs more than the diff itself.
     QList<Row> _fresh;
+    // During an apply: the row of each id before it, and for each of those rows whether the
+    // window still has it.
+    QHash<QString, int> _rowOfId;
+    QList<bool> _kept;
     QString _highlightId;
 };

@@ -7,5 +7,10 @@
 
 bool sameRunWithin(const Message &earlier, const Message &later)
 {
-    return earlier.senderId == later.senderId && std::llabs(earlier.createdAt.msecsTo(later.createdAt)) < 300'000;
+    return sameRunWithin(earlier, earlier.createdAt.toMSecsSinceEpoch(), later, later.createdAt.toMSecsSinceEpoch());
+}
+
+bool sameRunWithin(const Message &earlier, int64_t earlierMs, const Message &later, int64_t laterMs)
+{
+    return earlier.senderId == later.senderId && std::llabs(laterMs - earlierMs) < 300'000;
 }
