@@ -6,6 +6,7 @@
 #include "chat_row_text.h"
 #include "core/time.h"
 #include "i18n.h"
+#include "keyed_diff.h"
 #include "repo/messenger_repository.h"
 #include "ui/bridge/ui_task.h"
 #include "ui/chat/message_values.h"
@@ -178,58 +179,33 @@ void HomeChatListModel::_applyListed()
         return;
     }
 
-    QSet<QString> wanted;
+    QList<QString> keys;
+    keys.reserve(_rows.size());
+    for (const Row &row : std::as_const(_rows))
+        keys.append(row.chat.id);
+    QList<QString> wanted;
     wanted.reserve(listed.size());
     for (const Chat *chat : std::as_const(listed))
-        wanted.insert(chat->id);
-
-    // Removals as contiguous ranges from the far end, so that earlier rows keep their numbers.
-    for (int last = int(_rows.size()) - 1; last >= 0;) {
-        if (wanted.contains(_rows[last].chat.id)) {
-            --last;
-            continue;
-        }
-        int first = last;
-        while (first > 0 && !wanted.contains(_rows[first - 1].chat.id))
-            --first;
-        beginRemoveRows({}, first, last);
-        _rows.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
-    }
-
-    QSet<QString> present;
-    present.reserve(_rows.size());
-    for (const Row &row : std::as_const(_rows))
-        present.insert(row.chat.id);
-
-    for (int i = 0; i < int(listed.size());) {
-        const Chat &chat = *listed[i];
-        if (i < _rows.size() && _rows[i].chat.id == chat.id) {
-            _refresh(i, chat);
-            ++i;
-            continue;
-        }
-        if (present.contains(chat.id)) {
-            int from = i + 1;
-            while (_rows[from].chat.id != chat.id)
-                ++from;
-            beginMoveRows({}, from, from, {}, i);
-            _rows.move(from, i);
+        wanted.append(chat->id);
+    applyKeyedDiff(
+        keys, wanted,
+        [this](int first, int last) {
+            beginRemoveRows({}, first, last);
+            _rows.remove(first, last - first + 1);
+            endRemoveRows();
+        },
+        [this](int from, int to) {
+            beginMoveRows({}, from, from, {}, to);
+            _rows.move(from, to);
             endMoveRows();
-            _refresh(i, chat);
-            ++i;
-            continue;
-        }
-        int end = i + 1;
-        while (end < listed.size() && !present.contains(listed[end]->id))
-            ++end;
-        beginInsertRows({}, i, end - 1);
-        for (int k = i; k < end; ++k)
-            _rows.insert(k, _makeRow(*listed[k]));
-        endInsertRows();
-        i = end;
-    }
+        },
+        [this, &listed](int at, int begin, int end) {
+            beginInsertRows({}, at, at + (end - begin) - 1);
+            for (int k = begin; k < end; ++k)
+                _rows.insert(at + (k - begin), _makeRow(*listed[k]));
+            endInsertRows();
+        },
+        [this, &listed](int row, int wantedIndex) { _refresh(row, *listed[wantedIndex]); });
     _announceCount(before);
 }
 

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The home screen over the heavy workspace's chat list: the first list of a freshly opened
+// profile, the UI thread's work for one incoming message, and the longest stall of the UI
+// thread while a burst of messages in many chats arrives.
+#include "manual_view_timers.h"
+#include "workspace.h"
+
+#include "core/time.h"
+#include "data/database.h"
+#include "repo/event_stream.h"
+#include "repo/local_repository.h"
+#include "repo/local_workspace.h"
+#include "state/app_state.h"
+#include "ui/chat/view_timer.h"
+#include "ui/home/home_chat_list_model.h"
+#include "ui/home/home_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// A copy of the generated workspace, opened afresh when asked (a cold chat list cache).
+struct Profile
+{
+    explicit Profile(const QString &copy)
+    {
+        workspace = std::make_unique<LocalWorkspace>(AppDatabase::open(copy, bench::databaseKey()),
+                                                     bench::scratchDir(QStringLiteral("home_files")));
+        repo = std::make_unique<LocalDemoRepository>(*workspace, bench::me);
+    }
+    std::unique_ptr<LocalWorkspace> workspace;
+    std::unique_ptr<LocalDemoRepository> repo;
+};
+
+QString workspaceCopy()
+{
+    static const QString path = [] {
+        const QString copy = QDir(bench::scratchDir(QStringLiteral("home"))).filePath(QStringLiteral("ws.db"));
+        QFile::copy(bench::workspacePath(), copy);
+        return copy;
+    }();
+    return path;
+}
+
+AppState &appState()
+{
+    static QTemporaryDir dir;
+    static AppState state(AppEnvironment{.store = {}, .clock = nullptr, .dataDir = dir.path(), .online = {}});
+    return state;
+}
+
+void deliver()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// From a profile just opened to its home screen with every row of the list built.
+void firstList(benchmark::State &state)
+{
+    workspaceCopy();
+    ManualViewTimers timers;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto profile = std::make_unique<Profile>(workspaceCopy());
+        state.ResumeTiming();
+        HomeState home(appState(), *profile->repo, Clock::system(), timers);
+        home.setWindowWidth(1280);
+        home.start();
+        while (home.loading())
+            QCoreApplication::processEvents();
+        rows = home.chats()->rowCount();
+        benchmark::DoNotOptimize(rows);
+        state.PauseTiming();
+        profile.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(firstList)->Name("home/first_list")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Standing
+{
+    Standing() : profile(workspaceCopy())
+    {
+        home = std::make_unique<HomeState>(appState(), *profile.repo, Clock::system(), timers);
+        home->setWindowWidth(1280);
+        home->start();
+        while (home->loading())
+            QCoreApplication::processEvents();
+    }
+    // The message is sent outside the timing; what it sets off on the UI thread is timed.
+    void sendTo(int chat)
+    {
+        profile.repo->sendTextSync(bench::chatId(chat), QStringLiteral("ping"));
+    }
+    Profile profile;
+    ManualViewTimers timers;
+    std::unique_ptr<HomeState> home;
+};
+
+// One message in a chat far down the list: its events, the debounced refresh, the row and its
+// move to the top, all on the UI thread.
+void incomingMessage(benchmark::State &state)
+{
+    Standing standing;
+    int chat = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat = chat % (bench::scale().chats - 1) + 1;
+        standing.sendTo(chat);
+        state.ResumeTiming();
+        deliver();
+        standing.timers.advance(HomeState::reloadDebounceMs);
+        deliver();
+    }
+    state.counters["top_is_it"] = standing.home->chats()->idAt(0) == bench::chatId(chat) ? 1 : 0;
+}
+BENCHMARK(incomingMessage)->Name("home/incoming/ui_thread")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 messages in 50 chats within a second, 10 ms apart: the longest single step of the UI
+// thread (delivering what came, or a timer's run) is the stall the user would feel.
+void burst(benchmark::State &state)
+{
+    Standing standing;
+    double worstMs = 0;
+    for (auto _ : state) {
+        double stepWorst = 0;
+        const auto timed = [&](const std::function<void()> &step) {
+            QElapsedTimer clock;
+            clock.start();
+            step();
+            stepWorst = std::max(stepWorst, double(clock.nsecsElapsed()) / 1e6);
+        };
+        for (int i = 0; i < 100; ++i) {
+            standing.sendTo(1 + (i * 7) % 50);
+            timed([&] {
+                deliver();
+                standing.timers.advance(10);
+            });
+        }
+        timed([&] {
+            standing.timers.advance(HomeState::reloadDebounceMs);
+            deliver();
+        });
+        worstMs = std::max(worstMs, stepWorst);
+        state.SetIterationTime(stepWorst / 1000.0);
+    }
+    state.counters["worst_step_ms"] = worstMs;
+}
+BENCHMARK(burst)->Name("home/burst/worst_step")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
