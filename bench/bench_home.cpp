@@ -124,7 +124,8 @@ void incomingMessage(benchmark::State &state)
         standing.timers.advance(HomeState::reloadDebounceMs);
         deliver();
     }
-    state.counters["top_is_it"] = standing.home->chats()->idAt(0) == bench::chatId(chat) ? 1 : 0;
+    // Below the pinned chats, if any: the place a new message gives.
+    state.counters["row_after"] = standing.home->chats()->rowOf(bench::chatId(chat));
 }
 BENCHMARK(incomingMessage)->Name("home/incoming/ui_thread")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -142,8 +143,9 @@ void burst(benchmark::State &state)
             step();
             stepWorst = std::max(stepWorst, double(clock.nsecsElapsed()) / 1e6);
         };
+        const int chats = std::min(50, bench::scale().chats - 1);
         for (int i = 0; i < 100; ++i) {
-            standing.sendTo(1 + (i * 7) % 50);
+            standing.sendTo(1 + (i * 7) % chats);
             timed([&] {
                 deliver();
                 standing.timers.advance(10);
