@@ -68,6 +68,7 @@ void deliver()
 void firstList(benchmark::State &state)
 {
     workspaceCopy();
+    appState();
     ManualViewTimers timers;
     int rows = 0;
     for (auto _ : state) {
@@ -87,7 +88,7 @@ void firstList(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(firstList)->Name("home/first_list")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(firstList)->Name("home/first_list")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 struct Standing
 {
@@ -109,6 +110,19 @@ struct Standing
     std::unique_ptr<HomeState> home;
 };
 
+// Runs what is posted, one turn of the event loop at a time, and returns the longest turn.
+double longestTurnMs()
+{
+    double worst = 0;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents();
+        worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+    }
+    return worst;
+}
+
 // One message in a chat far down the list: its events, the debounced refresh, the row and its
 // move to the top, all on the UI thread.
 void incomingMessage(benchmark::State &state)
@@ -123,14 +137,39 @@ void incomingMessage(benchmark::State &state)
         deliver();
         standing.timers.advance(HomeState::reloadDebounceMs);
         deliver();
+        state.PauseTiming();
+        // The reconciling reload belongs to the next benchmark.
+        standing.timers.advance(HomeState::reconcileDelayMs);
+        deliver();
+        state.ResumeTiming();
     }
     // Below the pinned chats, if any: the place a new message gives.
     state.counters["row_after"] = standing.home->chats()->rowOf(bench::chatId(chat));
 }
 BENCHMARK(incomingMessage)->Name("home/incoming/ui_thread")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 100 messages in 50 chats within a second, 10 ms apart: the longest single step of the UI
-// thread (delivering what came, or a timer's run) is the stall the user would feel.
+// The whole list reloaded once events have been quiet, after one message.
+void reconcile(benchmark::State &state)
+{
+    Standing standing;
+    int chat = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat = chat % (bench::scale().chats - 1) + 1;
+        standing.sendTo(chat);
+        deliver();
+        standing.timers.advance(HomeState::reloadDebounceMs);
+        deliver();
+        state.ResumeTiming();
+        standing.timers.advance(HomeState::reconcileDelayMs);
+        deliver();
+    }
+}
+BENCHMARK(reconcile)->Name("home/incoming/reconcile")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 messages in 50 chats within a second, 10 ms apart, then quiet: the longest single turn
+// of the UI thread (delivering what came, a timer's run, one chat's refresh, the reconciling
+// reload) is the stall the user would feel.
 void burst(benchmark::State &state)
 {
     Standing standing;
@@ -147,14 +186,15 @@ void burst(benchmark::State &state)
         for (int i = 0; i < 100; ++i) {
             standing.sendTo(1 + (i * 7) % chats);
             timed([&] {
-                deliver();
+                QCoreApplication::processEvents();
                 standing.timers.advance(10);
             });
+            stepWorst = std::max(stepWorst, longestTurnMs());
         }
-        timed([&] {
-            standing.timers.advance(HomeState::reloadDebounceMs);
-            deliver();
-        });
+        timed([&] { standing.timers.advance(HomeState::reloadDebounceMs); });
+        stepWorst = std::max(stepWorst, longestTurnMs());
+        timed([&] { standing.timers.advance(HomeState::reconcileDelayMs); });
+        stepWorst = std::max(stepWorst, longestTurnMs());
         worstMs = std::max(worstMs, stepWorst);
         state.SetIterationTime(stepWorst / 1000.0);
     }

@@ -80,43 +80,56 @@ private Q_SLOTS:
         QCOMPARE(home->phoneBodyKind(), u"emptyArchive"_s);
     }
 
-    // A burst of one kind of event gives one run, 120 ms after the last of them.
+    // A burst gives one run, 120 ms after the last event: the chats' own rows for
+    // MessagesChanged, the whole list for ChatsChanged; both together (a new message) refresh
+    // the rows first and reload the list once things have been quiet for a while.
     void aBurstIsDebounced_data()
     {
-        QTest::addColumn<bool>("chatsChanged");
-        QTest::newRow("MessagesChanged refreshes the chat") << false;
-        QTest::newRow("ChatsChanged reloads the list") << true;
+        QTest::addColumn<bool>("messages");
+        QTest::addColumn<bool>("chats");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("reloadsAt120");
+        QTest::addColumn<int>("reloadsLater");
+        QTest::newRow("MessagesChanged") << true << false << 1 << 0 << 0;
+        QTest::newRow("ChatsChanged") << false << true << 0 << 1 << 1;
+        QTest::newRow("both") << true << true << 1 << 0 << 1;
     }
     void aBurstIsDebounced()
     {
-        QFETCH(bool, chatsChanged);
+        QFETCH(bool, messages);
+        QFETCH(bool, chats);
+        QFETCH(int, refreshes);
+        QFETCH(int, reloadsAt120);
+        QFETCH(int, reloadsLater);
         const Chat direct = this->direct();
         auto home = this->home();
         QTRY_VERIFY(!home->loading());
-        const int reloads = home->reloadsStarted();
-        const int refreshes = home->refreshesStarted();
+        const int reloadsBefore = home->reloadsStarted();
+        const int refreshesBefore = home->refreshesStarted();
         const auto runs = [&] {
-            return chatsChanged ? home->reloadsStarted() - reloads : home->refreshesStarted() - refreshes;
+            return std::pair(home->refreshesStarted() - refreshesBefore, home->reloadsStarted() - reloadsBefore);
         };
         for (int i = 0; i < 10; ++i) {
-            if (chatsChanged)
-                state->local()->emit(ChatsChanged{});
-            else
+            if (messages)
                 state->local()->emit(MessagesChanged{direct.id});
+            if (chats)
+                state->local()->emit(ChatsChanged{});
             deliver();
             timers.advance(10);
         }
         // The last event came at 90 ms.
         timers.advance(119 - 10);
         deliver();
-        QCOMPARE(runs(), 0);
+        QCOMPARE(runs(), std::pair(0, 0));
         timers.advance(1);
         deliver();
-        QCOMPARE(runs(), 1);
-        timers.advance(1000);
+        QCOMPARE(runs(), std::pair(refreshes, reloadsAt120));
+        timers.advance(HomeState::reconcileDelayMs);
         deliver();
-        QCOMPARE(runs(), 1);
-        QCOMPARE(chatsChanged ? home->refreshesStarted() - refreshes : home->reloadsStarted() - reloads, 0);
+        QCOMPARE(runs(), std::pair(refreshes, reloadsLater));
+        timers.advance(10 * HomeState::reconcileDelayMs);
+        deliver();
+        QCOMPARE(runs(), std::pair(refreshes, reloadsLater));
     }
 
     // A new message moves its chat to the top through its own row, without a reset.

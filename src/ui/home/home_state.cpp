@@ -5,6 +5,7 @@
 #include "chat_listing.h"
 #include "core/detach.h"
 #include "core/event_subscription.h"
+#include "core/next_turn.h"
 #include "core/time.h"
 #include "home_chat_list_model.h"
 #include "repo/event_stream.h"
@@ -16,6 +17,8 @@
 #include "ui/desktop/sounds.h"
 
 #include <QDebug>
+
+#include <utility>
 
 HomeState::HomeState(QObject *parent)
     : QObject(parent), _list(new HomeChatListModel(this)), _rail(new HomeChatListModel(this))
@@ -68,6 +71,7 @@ void HomeState::_setUp(AppState *app, MessengerRepository *repository, const Clo
     _reloadTimer = timers.make(false, [this] { _onReloadTimer(); });
     _presenceTimer = timers.make(false, [this] { _onPresenceTimer(); });
     _typingTimer = timers.make(false, [this] { _expireTyping(); });
+    _reconcileTimer = timers.make(false, [this] { detach(reload()); });
     _applyFilter();
 }
 
@@ -96,6 +100,7 @@ void HomeState::_tearDown()
     _presenceTimer.reset();
     _updateTimer.reset();
     _typingTimer.reset();
+    _reconcileTimer.reset();
     _reloadTimer.reset();
 }
 
@@ -162,21 +167,26 @@ void HomeState::_scheduleReload(bool full, const QString &chatId)
         _pendingChats.insert(chatId);
     if (_reloadTimer)
         _reloadTimer->start(reloadDebounceMs);
+    // Events keep the reconciling reload waiting: it runs once things are quiet.
+    if (_reconcileTimer && _reconcileTimer->isActive())
+        _reconcileTimer->start(reconcileDelayMs);
 }
 
 void HomeState::_onReloadTimer()
 {
-    if (_fullReloadPending) {
-        // A full reload brings every chat's row up to date as well.
-        _fullReloadPending = false;
-        _pendingChats.clear();
-        detach(reload());
-        return;
-    }
     QSet<QString> chats;
     chats.swap(_pendingChats);
-    if (!chats.isEmpty())
-        detach(refreshChats(std::move(chats)));
+    const bool full = std::exchange(_fullReloadPending, false);
+    if (chats.isEmpty()) {
+        if (full)
+            detach(reload());
+        return;
+    }
+    // A new message announces its chat and a chats change together: the chats' own rows are
+    // brought up to date now, and a whole reload later catches anything else the change meant.
+    detach(refreshChats(std::move(chats)));
+    if (full && _reconcileTimer)
+        _reconcileTimer->start(reconcileDelayMs);
 }
 
 QCoro::Task<void> HomeState::reload()
@@ -186,6 +196,8 @@ QCoro::Task<void> HomeState::reload()
     if (!repo)
         co_return;
     const bool archived = _archived;
+    if (_reconcileTimer)
+        _reconcileTimer->stop();
     ++_reloadsStarted;
     ++_reloadGeneration;
     try {
@@ -237,8 +249,16 @@ QCoro::Task<void> HomeState::refreshChats(QSet<QString> chatIds)
         co_return;
     ++_refreshesStarted;
     const uint64_t generation = _reloadGeneration;
+    bool countsMoved = false;
+    bool first = true;
     try {
         for (const QString &chatId : std::as_const(chatIds)) {
+            // One chat per turn of the event loop: a burst never holds the UI thread for long.
+            if (!std::exchange(first, false)) {
+                co_await nextTurn();
+                if (!self || !repo)
+                    co_return;
+            }
             const std::optional<Chat> chat = co_await repo->getChat(chatId);
             if (!self || !repo)
                 co_return;
@@ -246,6 +266,7 @@ QCoro::Task<void> HomeState::refreshChats(QSet<QString> chatIds)
             if (generation != _reloadGeneration)
                 co_return;
             if (chat) {
+                countsMoved = countsMoved || chat->archived != _archived;
                 _list->updateChat(*chat, _archived);
                 _rail->updateChat(*chat, _archived);
             } else {
@@ -253,8 +274,13 @@ QCoro::Task<void> HomeState::refreshChats(QSet<QString> chatIds)
                 _rail->removeChat(chatId);
             }
         }
+        // The tray's total and the archive's counts come with the whole list.
         Q_EMIT tabsChanged();
         Q_EMIT listShapeChanged();
+        if (countsMoved && _reloadTimer) {
+            _fullReloadPending = true;
+            _reloadTimer->start(reloadDebounceMs);
+        }
     } catch (const std::exception &e) {
         if (self)
             qDebug().noquote() << QStringLiteral("home: refresh failed: ") + QString::fromUtf8(e.what());

@@ -96,6 +96,8 @@ class HomeState : public QObject, public QQmlParserStatus
 
 public:
     static constexpr int reloadDebounceMs = 120;
+    // After a chat's own refresh, the whole list is reloaded once events have been quiet this long.
+    static constexpr int reconcileDelayMs = 2000;
     static constexpr int presenceDebounceMs = 200;
     static constexpr int64_t presenceThrottleMs = 90'000;
     static constexpr int updateCheckMs = 3'600'000;
@@ -299,6 +301,7 @@ private:
     std::unique_ptr<ViewTimer> _presenceTimer;
     std::unique_ptr<ViewTimer> _updateTimer;
     std::unique_ptr<ViewTimer> _typingTimer;
+    std::unique_ptr<ViewTimer> _reconcileTimer;
     QHash<QString, int64_t> _typingUntil;
     HomeChatListModel *_list = nullptr;
     HomeChatListModel *_rail = nullptr;
