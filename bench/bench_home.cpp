@@ -123,26 +123,37 @@ double longestTurnMs()
     return worst;
 }
 
-// One message in a chat far down the list: its events, the debounced refresh, the row and its
-// move to the top, all on the UI thread.
+// The steps after one message: its events, the debounced refresh of its row, then, once
+// quiet, the reconciling reload. Each benchmark times its own step and pauses for the others.
+enum class Step { refresh, reconcile };
+
+void oneMessage(benchmark::State &state, Standing &standing, int &chat, Step timed)
+{
+    state.PauseTiming();
+    chat = chat % (bench::scale().chats - 1) + 1;
+    standing.sendTo(chat);
+    if (timed == Step::refresh)
+        state.ResumeTiming();
+    deliver();
+    standing.timers.advance(HomeState::reloadDebounceMs);
+    deliver();
+    if (timed == Step::refresh)
+        state.PauseTiming();
+    else
+        state.ResumeTiming();
+    standing.timers.advance(HomeState::reconcileDelayMs);
+    deliver();
+    if (timed == Step::refresh)
+        state.ResumeTiming();
+}
+
+// One message in a chat far down the list: the row brought up to date and moved to the top.
 void incomingMessage(benchmark::State &state)
 {
     Standing standing;
     int chat = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        chat = chat % (bench::scale().chats - 1) + 1;
-        standing.sendTo(chat);
-        state.ResumeTiming();
-        deliver();
-        standing.timers.advance(HomeState::reloadDebounceMs);
-        deliver();
-        state.PauseTiming();
-        // The reconciling reload belongs to the next benchmark.
-        standing.timers.advance(HomeState::reconcileDelayMs);
-        deliver();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        oneMessage(state, standing, chat, Step::refresh);
     // Below the pinned chats, if any: the place a new message gives.
     state.counters["row_after"] = standing.home->chats()->rowOf(bench::chatId(chat));
 }
@@ -153,17 +164,8 @@ void reconcile(benchmark::State &state)
 {
     Standing standing;
     int chat = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        chat = chat % (bench::scale().chats - 1) + 1;
-        standing.sendTo(chat);
-        deliver();
-        standing.timers.advance(HomeState::reloadDebounceMs);
-        deliver();
-        state.ResumeTiming();
-        standing.timers.advance(HomeState::reconcileDelayMs);
-        deliver();
-    }
+    for (auto _ : state)
+        oneMessage(state, standing, chat, Step::reconcile);
 }
 BENCHMARK(reconcile)->Name("home/incoming/reconcile")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -134,16 +134,24 @@ HomeChatListModel::Row HomeChatListModel::_makeRow(const Chat &chat) const
     row.title = chat_row_text::rowTitle(chat, _meId);
     row.avatar = chatAvatar(chat, _meId);
     row.isSaved = chat.isSaved(_meId);
+    row.typing = _typing.contains(chat.id);
+    row.online = _peerOnline(chat);
+    row.selected = !_selectedId.isEmpty() && chat.id == _selectedId;
+    return row;
+}
+
+void HomeChatListModel::_buildTexts(const Row &row) const
+{
+    if (row.textsBuilt)
+        return;
+    const Chat &chat = row.chat;
     const QList<chat_row_text::PreviewPiece> pieces = chat_row_text::rowPreview(chat, _meId);
     row.pieces = chat_row_text::piecesToVariant(pieces);
     row.previewText = plainLine(pieces);
     if (chat.lastMessage)
         row.timeText = formatChatTime(chat.lastMessage->createdAt, _clock ? *_clock : Clock::system());
     row.tick = chat_row_text::tickName(chat_row_text::tickFor(chat, _meId));
-    row.typing = _typing.contains(chat.id);
-    row.online = _peerOnline(chat);
-    row.selected = !_selectedId.isEmpty() && chat.id == _selectedId;
-    return row;
+    row.textsBuilt = true;
 }
 
 void HomeChatListModel::_announceCount(int before)
@@ -406,12 +414,16 @@ QVariant HomeChatListModel::data(const QModelIndex &index, int role) const
     case RailBadgeTextRole:
         return chat_row_text::railBadgeText(chat.unread);
     case PreviewPiecesRole:
+        _buildTexts(row);
         return row.pieces;
     case PreviewTextRole:
+        _buildTexts(row);
         return row.previewText;
     case TimeTextRole:
+        _buildTexts(row);
         return row.timeText;
     case TickRole:
+        _buildTexts(row);
         return row.tick;
     case HasDraftRole:
         return !chat.draft.trimmed().isEmpty();

@@ -124,20 +124,22 @@ private:
         QString title;
         ChatAvatar avatar;
         bool isSaved = false;
-        QVariantList pieces;
-        QString previewText;
-        QString timeText;
-        QString tick;
         bool typing = false;
         bool online = false;
         bool selected = false;
-        // Built when first read, dropped when the chat changes.
+        // Built when first read (a list builds the rows it shows), dropped when the chat changes.
         mutable QVariant chatMap;
+        mutable bool textsBuilt = false;
+        mutable QVariantList pieces;
+        mutable QString previewText;
+        mutable QString timeText;
+        mutable QString tick;
     };
 
     bool _passes(const Chat &chat) const;
     bool _peerOnline(const Chat &chat) const;
     Row _makeRow(const Chat &chat) const;
+    void _buildTexts(const Row &row) const;
     // Diffs the chats that pass the filter, in their order, into the rows.
     void _applyListed();
     void _refresh(int row, const Chat &chat);
