@@ -18,6 +18,7 @@
 #include "ui/desktop/tray_icon.h"
 #include "ui/engine_setup.h"
 #include "ui/files/native_file_picker.h"
+#include "ui/home/home_services.h"
 #include "ui/files/save_as.h"
 #include "ui/theme/font_setup.h"
 
@@ -55,6 +56,7 @@ AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
 AppWindow::~AppWindow()
 {
     *_alive = false;
+    home_services::install({});
     _notifications.reset();
     _shell.reset();
     _engine.reset();
@@ -72,6 +74,10 @@ void AppWindow::start()
     _shell = std::make_unique<DesktopShell>(window, std::move(tray), [this] { _endProgram(); });
     _notifications = std::make_unique<Notifications>(_desktop.toasts ? _desktop.toasts() : makeSystemToasts(),
                                                      *_sounds, *_shell);
+    home_services::install(HomeServices{.sounds = _sounds.get(),
+                                        .soundOptions = _sounds.get(),
+                                        .notifications = _notifications.get(),
+                                        .shell = _shell.get()});
     QObject::connect(_state.get(), &AppState::changed, _shell.get(), [this] { _syncSounds(); });
     detach(_startUp());
 }

@@ -18,9 +18,11 @@ public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> chooseAnswers;
     std::deque<std::optional<QString>> sendFilesAnswers;
+    std::deque<std::optional<QString>> pickChatAnswers;
     QList<PromptRequest> prompts;
     QList<ConfirmRequest> confirms;
     QList<SendFilesRequest> sendFilesRequests;
+    QList<PickChatRequest> pickChatRequests;
     QList<std::pair<QString, QStringList>> chooses; // title and options
     QStringList snacks;
 
@@ -43,6 +45,11 @@ public:
     {
         sendFilesRequests.append(request);
         co_return take(sendFilesAnswers).value_or(std::nullopt);
+    }
+    QCoro::Task<std::optional<QString>> pickChat(PickChatRequest request) override
+    {
+        pickChatRequests.append(request);
+        co_return take(pickChatAnswers).value_or(std::nullopt);
     }
     void showInfo(const QString &text) override { snacks.append(text); }
 

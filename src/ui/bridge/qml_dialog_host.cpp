@@ -94,6 +94,25 @@ QCoro::Task<std::optional<QString>> QmlDialogHost::confirmSendFiles(SendFilesReq
     co_return answer.toString();
 }
 
+QCoro::Task<std::optional<QString>> QmlDialogHost::pickChat(PickChatRequest request)
+{
+    QVariantList chats;
+    for (const PickChatRow &row : request.chats) {
+        QVariantMap entry;
+        entry.insert(QStringLiteral("id"), row.id);
+        entry.insert(QStringLiteral("title"), row.title);
+        entry.insert(QStringLiteral("avatar"), QVariant::fromValue(row.avatar));
+        chats.append(entry);
+    }
+    QVariantMap description;
+    description.insert(QStringLiteral("title"), request.title);
+    description.insert(QStringLiteral("chats"), chats);
+    const QVariant answer = co_await _ask(&QmlDialogHost::pickChatRequested, std::move(description));
+    if (!answer.isValid() || answer.isNull() || answer.toString().isEmpty())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
 void QmlDialogHost::showInfo(const QString &text)
 {
     Q_EMIT snackRequested(text);

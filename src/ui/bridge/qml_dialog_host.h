@@ -36,6 +36,7 @@ public:
     QCoro::Task<bool> confirm(ConfirmRequest request) override;
     QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override;
     QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) override;
+    QCoro::Task<std::optional<QString>> pickChat(PickChatRequest request) override;
     void showInfo(const QString &text) override;
 
     int openRequests() const { return int(_pending.size()); }
@@ -51,6 +52,8 @@ Q_SIGNALS:
     void chooseRequested(int id, const QVariantMap &request);
     // files: a list of {path, name, size, mime}; chatTitle; limitBytes.
     void sendFilesRequested(int id, const QVariantMap &request);
+    // title; chats: a list of {id, title, avatar}. Answered with the chosen id.
+    void pickChatRequested(int id, const QVariantMap &request);
     void snackRequested(const QString &text);
     // The layer closes the dialog of this id (answered or dismissed elsewhere).
     void requestClosed(int id);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "repo/picked_file.h"
+#include "ui/format/chat_avatar.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -37,6 +38,20 @@ struct SendFilesRequest
     int64_t limitBytes = 0;
 };
 
+// The "send_to" picker of dropped files: one row per chat, in the list's order.
+struct PickChatRow
+{
+    QString id;
+    QString title;
+    ChatAvatar avatar;
+};
+
+struct PickChatRequest
+{
+    QString title;
+    QList<PickChatRow> chats;
+};
+
 // The dialogs and snack bars that C++ flows await. The window's implementation shows them in the
 // root view; tests script the answers. Every answer arrives once; a dismissal is "nothing".
 class UiHost
@@ -52,6 +67,8 @@ public:
     virtual QCoro::Task<std::optional<int>> choose(QString title, QStringList options) = 0;
     // The caption as typed (never trimmed; may be empty) for send, or nothing.
     virtual QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) = 0;
+    // The id of the chosen chat, or nothing.
+    virtual QCoro::Task<std::optional<QString>> pickChat(PickChatRequest request) = 0;
     // A snack bar with the text as given.
     virtual void showInfo(const QString &text) = 0;
     // A snack bar with the translation of the failure's key ("error_generic" for the unknown).
