@@ -105,12 +105,16 @@ Drawer {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        UserName {
+                        Text {
+                            id: nameText
                             objectName: "drawerName"
                             Layout.fillWidth: true
-                            profile: drawer.me
+                            text: drawer.me ? drawer.me.displayName : ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             color: Theme.onSurface
-                            font: Qt.font({ pixelSize: 15.5 * Theme.textScale, weight: Font.DemiBold })
+                            font.pixelSize: 15.5 * Theme.textScale
+                            font.weight: Font.DemiBold
                         }
                         Text {
                             objectName: "drawerEmojiStatus"

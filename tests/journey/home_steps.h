@@ -14,7 +14,7 @@ inline bool showsUser(Journey &journey, const QString &name)
 {
     using namespace Qt::StringLiterals;
     return journey.waitForShown(u"homeScreen"_s) && journey.waitForPagesSettled() && journey.click(u"homeMenu"_s)
-        && journey.waitForShown(u"mainDrawer"_s) && journey.waitForText(u"drawerName/userNameText"_s, name)
+        && journey.waitForShown(u"mainDrawer"_s) && journey.waitForText(u"drawerName"_s, name)
         && (journey.press(Qt::Key_Escape), journey.waitUntilGone(u"mainDrawer"_s));
 }
 
