@@ -97,7 +97,8 @@ Item {
                 objectName: "groupMark"
                 visible: row.isGroup
                 anchors.verticalCenter: parent.verticalCenter
-                name: "group"
+                // Hidden marks load no picture: rows are reused while the list scrolls.
+                name: visible ? "group" : ""
                 size: 17
                 color: row.titleColor
             }
@@ -105,7 +106,7 @@ Item {
                 objectName: "lockMark"
                 visible: row.e2ee && !row.isSaved
                 anchors.verticalCenter: parent.verticalCenter
-                name: "lock"
+                name: visible ? "lock" : ""
                 size: 14
                 color: row.highlighted ? "white" : Theme.chat.online
             }
@@ -128,7 +129,7 @@ Item {
                 objectName: "mutedMark"
                 visible: row.muted
                 anchors.verticalCenter: parent.verticalCenter
-                name: "volume_off"
+                name: visible ? "volume_off" : ""
                 size: 15
                 color: row.secondaryColor
             }
@@ -204,7 +205,7 @@ Item {
                     objectName: "pinMark"
                     visible: row.unread <= 0 && row.pinned
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "push_pin"
+                    name: visible ? "push_pin" : ""
                     size: 18
                     rotation: 0.75 * 180 / Math.PI
                     color: row.secondaryColor
