@@ -2,7 +2,8 @@
 // Lists every chat of a workspace in the home list's rows, then scrolls from the top to the end
 // by one frame of the fastest flick and reports its frame times as "name value" lines on
 // standard output: frames, worst_ms, p99_ms, median_ms, over_16ms, step_px and rows.
-// Arguments: database, key, viewer id.
+// Arguments: database, key, viewer id, and optionally "floor": plain rows of the same height
+// instead of the chat rows, for what scrolling costs on this machine without them.
 #include "data/database.h"
 #include "repo/local_repository.h"
 #include "repo/local_workspace.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 2;
     const QString me = QString::fromLocal8Bit(argv[3]);
+    const bool floor = argc > 4 && qstrcmp(argv[4], "floor") == 0;
 
     QTemporaryDir files;
     LocalWorkspace workspace(AppDatabase::open(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])),
@@ -49,6 +51,7 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     setUpEngine(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("listedChats"), &chats);
+    engine.rootContext()->setContextProperty(QStringLiteral("floor"), floor);
     QQmlComponent component(&engine);
     component.setData(R"(
 import QtQuick
@@ -63,7 +66,9 @@ Window {
         anchors.fill: parent
         reuseItems: true
         model: listedChats
-        delegate: ChatListRow { width: ListView.view.width; listModel: listedChats }
+        delegate: floor ? plainRow : chatRow
+        Component { id: chatRow; ChatListRow { width: ListView.view.width; listModel: listedChats } }
+        Component { id: plainRow; Rectangle { width: ListView.view.width; height: 72; color: Theme.surface } }
     }
 }
 )",
