@@ -18,6 +18,16 @@ Item {
         function onSendFilesRequested(id, request) { sendFilesDialog.createObject(layer, { requestId: id, request: request }).open() }
         function onSnackRequested(text) { snackBar.show(text) }
     }
+    // The home screen's drop picker; the host has it only once the home screen's flows exist.
+    Connections {
+        target: DialogHost
+        ignoreUnknownSignals: true
+        function onPickChatRequested(id, request) { sendToDialog.createObject(layer, { requestId: id, request: request }).open() }
+    }
+    Component {
+        id: sendToDialog
+        HomeSendToDialog { }
+    }
     Connections {
         target: App
         function onLockedChanged() {

@@ -46,5 +46,5 @@ Item {
     Component { id: localProfiles; PageStack { objectName: "screenStack"; initialItem: LocalProfilesScreen {} } }
     Component { id: login; PageStack { objectName: "screenStack"; initialItem: LoginScreen {} } }
     Component { id: lock; LockScreen {} }
-    Component { id: home; PageStack { objectName: "screenStack"; initialItem: HomePlaceholder {} } }
+    Component { id: home; PageStack { objectName: "screenStack"; initialItem: HomeScreen {} } }
 }

@@ -110,8 +110,8 @@ private Q_SLOTS:
         QVERIFY(opened.first().isLocalFile());
         QVERIFY(opened.first().toLocalFile().endsWith(u".png"_s));
 
-        // Back to the list: the chat is no longer the open one.
-        QVERIFY(journey.click(u"chatBack"_s));
+        // Esc closes the chat beside the list: it is no longer the open one.
+        journey.press(Qt::Key_Escape);
         JOURNEY_VERIFY(journey, journey.waitUntilGone(u"chatView"_s));
         QCOMPARE(journey.state().activeChatId(), QString());
     }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_registry.h"
 
@@ -67,9 +68,7 @@ private Q_SLOTS:
         }));
 
         // The other profile of this computer reads the corrected message.
-        QVERIFY(journey.click(u"chatBack"_s));
-        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"chatView"_s));
-        QVERIFY(journey.click(u"homeLeave"_s));
+        JOURNEY_VERIFY(journey, home_steps::leave(journey));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"profileCard_"_s + boris.id));
         QVERIFY(journey.click(u"profileCard_"_s + boris.id));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"homeChat_"_s + chatId));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_registry.h"
 
@@ -56,11 +57,10 @@ private Q_SLOTS:
 
         const UserProfile &chosen = profiles.at(1);
         QVERIFY(journey.click(cardOf(chosen)));
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, chosen.displayName));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, chosen.displayName));
 
         // "Back" from home is the profile list again, with the seed still there.
-        QVERIFY(journey.click(u"homeLeave"_s));
+        JOURNEY_VERIFY(journey, home_steps::leave(journey));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"localProfilesScreen"_s));
         for (const UserProfile &profile : profiles)
             JOURNEY_VERIFY(journey, journey.waitForShown(cardOf(profile)));
@@ -102,8 +102,7 @@ private Q_SLOTS:
             QVERIFY(profilesOf(journey).isEmpty());
             return;
         }
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, created));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, created));
         QCOMPARE(profilesOf(journey).size(), 1);
     }
 

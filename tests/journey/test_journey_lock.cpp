@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_registry.h"
 
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(journey.start());
         JOURNEY_VERIFY(journey, journey.waitForShown(u"lockScreen"_s));
         JOURNEY_VERIFY(journey, journey.waitForFocus(u"pinField"_s));
-        QVERIFY(!journey.isShown(u"homePlaceholder"_s));
+        QVERIFY(!journey.isShown(u"homeScreen"_s));
 
         for (int failures = 1; failures <= 5; ++failures) {
             QVERIFY(attemptPin(journey, u"1111"_s, failures));
@@ -120,8 +121,7 @@ private Q_SLOTS:
         journey.clock().advance(300);
         QVERIFY(journey.typeInto(u"pinField"_s, u"2468"_s));
         journey.press(Qt::Key_Return);
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, name));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, name));
         JOURNEY_VERIFY(journey, journey.waitUntilGone(u"lockScreen"_s));
     }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "server/test_server.h"
 #include "test_registry.h"
@@ -51,8 +52,7 @@ private Q_SLOTS:
 
         QVERIFY(fillForm(journey, journey.server().baseUrl(), u"ann"_s, u"pw-ann"_s));
         journey.press(Qt::Key_Return);
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, u"Ann Lee"_s));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Ann Lee"_s));
     }
 
     // The display name belongs to registration only; going between the tabs loses nothing typed.
@@ -76,8 +76,7 @@ private Q_SLOTS:
         QCOMPARE(journey.text(u"displayNameField"_s), u"Zoë Quinn"_s);
 
         QVERIFY(journey.click(u"loginSubmit"_s));
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, u"Zoë Quinn"_s));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Zoë Quinn"_s));
     }
 
     // A refused attempt keeps the form, says why and empties the password field.
@@ -110,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(journey.text(u"usernameField"_s), u"ann"_s);
         QVERIFY(journey.isShown(u"loginSubmit"_s));
         QVERIFY(!journey.isShown(u"cloudPasswordField"_s));
-        QVERIFY(!journey.isShown(u"homePlaceholder"_s));
+        QVERIFY(!journey.isShown(u"homeScreen"_s));
     }
 
     // The server asks for the cloud password: its own step, a wrong one keeps it, back leaves
@@ -151,8 +150,7 @@ private Q_SLOTS:
         QVERIFY(!journey.isShown(u"loginError"_s));
         QVERIFY(journey.typeInto(u"cloudPasswordField"_s, u"sky-blue"_s));
         journey.press(Qt::Key_Return);
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, u"Ann Lee"_s));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Ann Lee"_s));
     }
 
     // Tab walks the form from the server field down, through the display name only when

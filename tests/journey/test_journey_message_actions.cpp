@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_registry.h"
 
@@ -118,9 +119,7 @@ private Q_SLOTS:
         }));
 
         // Boris's turn on the same computer.
-        QVERIFY(journey.click(u"chatBack"_s));
-        QVERIFY(journey.waitForPagesSettled());
-        JOURNEY_VERIFY(journey, journey.click(u"homeLeave"_s));
+        JOURNEY_VERIFY(journey, home_steps::leave(journey));
         QVERIFY(journey.click(u"profileCard_"_s + boris.id));
         // Unread first: her two messages wait for him in the list.
         JOURNEY_VERIFY(journey, journey.waitForText(u"homeUnread_"_s + chatId + u"/unreadCount"_s, u"2"_s));

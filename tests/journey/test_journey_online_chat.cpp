@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(journey.typeInto(u"usernameField"_s, u"ann"_s));
         QVERIFY(journey.typeInto(u"passwordField"_s, u"pw-ann"_s));
         journey.press(Qt::Key_Return);
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"homeScreen"_s));
 
         // Bob sends a document of 600 KiB.
         const QString chat = server.createDirectChat(ann, bob->account());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journey/held_store.h"
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_files.h"
 #include "test_registry.h"
@@ -34,7 +35,7 @@ private Q_SLOTS:
         QTest::newRow("fresh data folder") << u""_s << u"welcomeScreen"_s << u""_s << u""_s;
         QTest::newRow("local, no profile chosen") << u"local"_s << u"localProfilesScreen"_s << u""_s << u""_s;
         QTest::newRow("local, profile chosen")
-            << u"local profile"_s << u"homePlaceholder"_s << u"homeName"_s << u"Ann Lee"_s;
+            << u"local profile"_s << u"homeScreen"_s << u"drawerName"_s << u"Ann Lee"_s;
         QTest::newRow("PIN set") << u"pin"_s << u"lockScreen"_s << u""_s << u""_s;
         QTest::newRow("unreadable database")
             << u"broken"_s << u"errorPage"_s << u"startupErrorText"_s << u"StorageException(unreadable)"_s;
@@ -62,11 +63,14 @@ private Q_SLOTS:
 
         QVERIFY(journey.start());
         JOURNEY_VERIFY(journey, journey.waitForShown(screen));
-        if (!label.isEmpty())
+        // Home names the user in its drawer.
+        if (label == u"drawerName"_s)
+            JOURNEY_VERIFY(journey, home_steps::showsUser(journey, text));
+        else if (!label.isEmpty())
             JOURNEY_VERIFY(journey, journey.waitForText(label, text));
         // One screen at a time: the loading page is gone and nothing else stands beside it.
         for (const QString &other : {u"loadingPage"_s, u"welcomeScreen"_s, u"localProfilesScreen"_s,
-                                     u"loginScreen"_s, u"lockScreen"_s, u"homePlaceholder"_s, u"errorPage"_s}) {
+                                     u"loginScreen"_s, u"lockScreen"_s, u"homeScreen"_s, u"errorPage"_s}) {
             if (other != screen)
                 JOURNEY_VERIFY(journey, !journey.isShown(other));
         }
@@ -85,18 +89,17 @@ private Q_SLOTS:
         }
         journey.server().createAccount(u"bob"_s, u"secret"_s, u"Bob"_s);
         QVERIFY(journey.start());
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, u"Ann Lee"_s));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Ann Lee"_s));
 
         store->hold(u"dbkey.online."_s);
         detach(journey.state().loginOnline(journey.server().baseUrl(), u"bob"_s, u"secret"_s, std::nullopt,
                                            u"Bob"_s, false));
         // While the key is held the profile's workspace has closed: the window shows loading.
         JOURNEY_VERIFY(journey, journey.waitForShown(u"loadingPage"_s));
-        JOURNEY_VERIFY(journey, !journey.isShown(u"homePlaceholder"_s));
+        JOURNEY_VERIFY(journey, !journey.isShown(u"homeScreen"_s));
 
         store->release();
-        JOURNEY_VERIFY(journey, journey.waitForShown(u"homePlaceholder"_s));
-        JOURNEY_VERIFY(journey, journey.waitForText(u"homeName"_s, u"Bob"_s));
+        JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Bob"_s));
         QVERIFY(!journey.isShown(u"loadingPage"_s));
     }
 };

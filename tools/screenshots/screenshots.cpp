@@ -42,6 +42,8 @@ struct Scene
     std::function<void(Journey &, AppState &)> before;
     // What the user does once the window shows; false when a step could not be done.
     std::function<bool(Journey &)> drive;
+    // Only in the wide window: the scene has no narrow counterpart.
+    bool wideOnly = false;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -213,6 +215,20 @@ bool editInChat(Journey &journey, const QString &chatId)
     return journey.waitForShown(u"composerStrip"_s) != nullptr;
 }
 
+// The home screen with the seeded chats listed.
+bool homeListed(Journey &journey)
+{
+    return journey.waitForShown(u"homeChat_"_s + directChat) && journey.waitForPagesSettled();
+}
+
+// Files dragged over the window: the home state hears of it as the drop area tells it.
+bool dragFilesOver(Journey &journey)
+{
+    QObject *home = journey.find(u"homeScreen"_s);
+    QObject *state = home ? home->property("homeState").value<QObject *>() : nullptr;
+    return homeListed(journey) && state && state->setProperty("dropping", true);
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -233,6 +249,10 @@ const std::vector<Scene> &scenes()
              writeFile(LocalWorkspace::databasePath(journey.dataDir()), QByteArray(8192, 'x'));
          },
          {}},
+        {"home", u"homeScreen"_s, seedConversations, homeListed},
+        {"home-drawer", u"mainDrawer"_s, seedConversations,
+         [](Journey &j) { return homeListed(j) && j.click(u"homeMenu"_s); }, true},
+        {"home-drop", u"dropOverlay"_s, seedConversations, dragFilesOver, true},
         {"chat-direct", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, directChat); }},
         {"chat-group", u"chatView"_s, seedConversations, [](Journey &j) { return openChat(j, groupChat); }},
         {"chat-selection", u"selectionBar"_s, seedConversations, selectThree},
@@ -331,6 +351,8 @@ int main(int argc, char **argv)
             continue;
         for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {
             for (const Size &size : sizes) {
+                if (scene.wideOnly && size.width < 760)
+                    continue;
                 if (!render(scene, theme, size, outDir))
                     ++incomplete;
             }
