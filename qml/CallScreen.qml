@@ -56,6 +56,27 @@ Item {
         renderer: screen.call.remoteRenderer
         videoSink: remoteView.videoSink
     }
+    // Over the peer's video the white texts keep a dark ground: the software renderer draws no
+    // text shadows, so soft shades at the top and under the middle and the buttons stand in.
+    Rectangle {
+        visible: screen.showsRemoteVideo
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 120
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.45) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    Rectangle {
+        visible: screen.showsRemoteVideo
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: parent.height - middle.y + 24
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 0.25; color: Qt.rgba(0, 0, 0, 0.4) }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
+        }
+    }
 
     Item {
         id: topRow
