@@ -102,6 +102,7 @@ void pressToRinging(benchmark::State &state)
 {
     resultOf(media::ensureStarted());
     qint64 stall = 0;
+    qint64 ringingStall = 0;
     for (auto _ : state) {
         Pair pair;
         QElapsedTimer clock;
@@ -111,6 +112,9 @@ void pressToRinging(benchmark::State &state)
             return pair.bob.call() && pair.bob.call()->state() == CallState::Incoming;
         });
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const qint64 toRinging = pair.watch.longestStallMs;
+        ringingStall = std::max(ringingStall, toRinging);
+        pair.watch.longestStallMs = 0;
         detach(pair.bob.manager->accept());
         const bool active = pair.watch.waitUntil([&pair] {
             return pair.alice.call()->state() == CallState::Active && pair.bob.call()->state() == CallState::Active;
@@ -122,7 +126,7 @@ void pressToRinging(benchmark::State &state)
             break;
         }
     }
-    state.counters["longest_ui_stall_ms"] = double(stall);
+    state.counters["longest_ui_stall_ms"] = double(std::max(stall, ringingStall));
 }
 BENCHMARK(pressToRinging)->Name("call/pressToRinging")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
