@@ -110,19 +110,18 @@ Rectangle {
             }
         }
 
-        // Calls come with their own screens; until then the buttons stand disabled.
         ToolButton {
             objectName: "chatCallAudio"
-            visible: header.chat.canCall
-            enabled: false
+            visible: header.chat.canCall && Calls.available
+            onClicked: Calls.callChat(header.chat.repository, header.chat.chatId, false)
             icon.source: "image://icon/call/" + header.iconColor
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("call_audio")
         }
         ToolButton {
             objectName: "chatCallVideo"
-            visible: header.chat.canCall && !header.standalone
-            enabled: false
+            visible: header.chat.canCall && Calls.available && !header.standalone
+            onClicked: Calls.callChat(header.chat.repository, header.chat.chatId, true)
             icon.source: "image://icon/videocam/" + header.iconColor
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("call_video_start")
@@ -152,9 +151,13 @@ Rectangle {
                         icon.source: "image://icon/" + modelData.icon + "/" + Theme.onSurface
                         icon.width: 20
                         icon.height: 20
-                        // The video call waits for the calls.
-                        enabled: modelData.value !== "video_call"
-                        onTriggered: header.chat.menuAction(modelData.value)
+                        enabled: modelData.value !== "video_call" || Calls.available
+                        onTriggered: {
+                            if (modelData.value === "video_call")
+                                Calls.callChat(header.chat.repository, header.chat.chatId, true)
+                            else
+                                header.chat.menuAction(modelData.value)
+                        }
                     }
                 }
             }

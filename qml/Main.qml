@@ -31,9 +31,16 @@ ApplicationWindow {
 
     Root {
         anchors.fill: parent
+        anchors.topMargin: callOverlay.barHeight
     }
 
     DialogLayer {
+        anchors.fill: parent
+        anchors.topMargin: callOverlay.barHeight
+    }
+
+    CallOverlay {
+        id: callOverlay
         anchors.fill: parent
     }
 }

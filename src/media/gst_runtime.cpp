@@ -18,6 +18,21 @@ namespace {
 std::atomic<int> pipelineCount { 0 };
 std::atomic<bool> initialised { false };
 
+// The elements of a call. Making each once loads its plugin and sets up its class here, on the
+// worker: done by the first call instead, it held the UI thread for 40 to 90 ms.
+void loadCallElements()
+{
+    static const char *const names[] = {
+        "webrtcbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "rtpbin",
+        "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "vp8enc", "vp8dec", "rtpvp8pay", "rtpvp8depay",
+        "webrtcdsp", "webrtcechoprobe", "audioconvert", "audioresample", "videoconvert", "videoscale",
+        "videorate", "capsfilter", "queue", "tee", "volume", "valve", "level", "appsink", "fakesink"};
+    for (const char *name : names) {
+        if (GstElement *element = gst_element_factory_make(name, nullptr))
+            gst_object_unref(element);
+    }
+}
+
 void initialise()
 {
     GError *error = nullptr;
@@ -26,6 +41,7 @@ void initialise()
         g_clear_error(&error);
         throw MediaError(QStringLiteral("gstreamer_unavailable"), detail);
     }
+    loadCallElements();
     initialised = true;
 }
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/app_window.h"
 
+#include "calls/call_manager.h"
 #include "core/completion.h"
 #include "core/detach.h"
 #include "i18n.h"
 #include "ui/bridge/qml_dialog_host.h"
 #include "ui/bridge/toolkit_translations.h"
 #include "ui/bridge/ui_services.h"
+#include "ui/calls/app_calls.h"
+#include "ui/calls/call_seams.h"
 #include "ui/chat/attachment_opener.h"
 #include "ui/chat/composer_state.h"
 #include "ui/desktop/desktop_shell.h"
@@ -38,6 +41,8 @@ AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     if (!_desktop.sounds)
         _desktop.sounds = std::make_shared<SoundEffectPlayerFactory>();
     _sounds = std::make_unique<Sounds>(_desktop.sounds, _state->clock());
+    _calls = std::make_unique<AppCalls>(_desktop.calls ? *_desktop.calls : CallSeams{}, _state->clock());
+    _state->setCallService(&_calls->manager());
     ComposerState::installSounds(_sounds.get());
     ui_services::install(_state.get(), _dialogs.get());
     installNativeFilePicker();
@@ -62,6 +67,9 @@ AppWindow::~AppWindow()
     _engine.reset();
     _dialogs->dismissAll();
     ui_services::install(nullptr, nullptr);
+    // The sessions the state still holds detach from a manager that is gone.
+    _state->setCallService(nullptr);
+    _calls.reset();
     ComposerState::installSounds(nullptr);
     AttachmentOpener::installSaveAs({});
 }
@@ -78,6 +86,7 @@ void AppWindow::start()
                                         .soundOptions = _sounds.get(),
                                         .notifications = _notifications.get(),
                                         .shell = _shell.get()});
+    _calls->connectNotifications(*_notifications);
     QObject::connect(_state.get(), &AppState::changed, _shell.get(), [this] { _syncSounds(); });
     detach(_startUp());
 }
@@ -123,6 +132,7 @@ QCoro::Task<void> AppWindow::_startUp()
     if (alive.expired())
         co_return;
     _sounds->warmUp();
+    _calls->warmUp();
     // The updater's clean-up follows here once it exists.
     startup->setValue();
 }

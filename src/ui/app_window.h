@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class AppCalls;
 template<typename T>
 class Completion;
 class DesktopShell;
@@ -38,6 +39,7 @@ public:
     Sounds &sounds() { return *_sounds; }
     DesktopShell *shell() { return _shell.get(); }
     Notifications *notifications() { return _notifications.get(); }
+    AppCalls &calls() { return *_calls; }
 
 private:
     QCoro::Task<void> _startUp();
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<Sounds> _sounds;
     std::unique_ptr<DesktopShell> _shell;
     std::unique_ptr<Notifications> _notifications;
+    std::unique_ptr<AppCalls> _calls;
     std::shared_ptr<Completion<void>> _startup;
     // Read by the start-up steps after each wait.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

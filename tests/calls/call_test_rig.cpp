@@ -162,6 +162,16 @@ QStringList Device::sentSummary() const
     return out;
 }
 
+CallEnvironment loopbackEnvironment(webrtc::Facility &media)
+{
+    CallEnvironment environment;
+    environment.media = &media;
+    environment.timers = &CallTimerSource::qt();
+    environment.clock = &Clock::system();
+    environment.peerOptions.localAddresses = {QStringLiteral("127.0.0.1")};
+    return environment;
+}
+
 void settle()
 {
     for (int i = 0; i < 20; ++i) {

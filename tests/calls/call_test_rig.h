@@ -122,4 +122,8 @@ struct Device : CallRig
 // Lets queued deliveries (frames, candidates, state events) run.
 void settle();
 
+// What a CallManager over real media needs on loopback: QTimer timers, the system clock and
+// host candidates on 127.0.0.1 only.
+CallEnvironment loopbackEnvironment(webrtc::Facility &media);
+
 } // namespace call_test

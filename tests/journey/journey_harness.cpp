@@ -113,7 +113,7 @@ Qt::Key keyFor(QChar c)
 } // namespace
 
 Journey::Journey(JourneyOptions options)
-    : _store(options.store)
+    : _store(options.store), _calls(options.calls)
 {
     if (!_store)
         _store = std::make_shared<KeychainStore>(u"varnel-journey-"_s + text::newUuid());
@@ -163,7 +163,9 @@ std::unique_ptr<AppState> Journey::earlierRun() const
 bool Journey::start()
 {
     Q_ASSERT(!_app);
-    _app = std::make_unique<AppWindow>(environment());
+    DesktopSeams desktop;
+    desktop.calls = _calls;
+    _app = std::make_unique<AppWindow>(environment(), std::move(desktop));
     _app->start();
     QQuickWindow *shownWindow = window();
     if (!shownWindow)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppWindow;
+struct CallSeams;
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -25,6 +26,8 @@ struct JourneyOptions
     bool withServer = false;
     // Null: the real keyring (the test command's Secret Service) under a service of its own.
     std::shared_ptr<SecureStore> store;
+    // Null: the machine's devices.
+    std::shared_ptr<CallSeams> calls;
 };
 
 // One person at one computer: the real window over a temporary data folder and the keyring,
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<SecureStore> _store;
     std::unique_ptr<TestServer> _server;
     std::shared_ptr<const OnlineSessionOptions> _online;
+    std::shared_ptr<CallSeams> _calls;
     std::unique_ptr<AppWindow> _app;
 };
 

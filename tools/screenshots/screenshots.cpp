@@ -2,8 +2,14 @@
 // Renders a fixed list of screens with fixed data into PNG files, in the light and the dark
 // theme and at a wide and a narrow window size. Run it under a real X server with OpenGL
 // (scripts/screenshots does, through xvfb-run): the offscreen renderer drops Material's fills.
+#include "call_scene_peer.h"
 #include "landscape_picture.h"
 #include "journey/journey_harness.h"
+
+#include "calls/call.h"
+#include "calls/call_manager.h"
+#include "ui/calls/app_calls.h"
+#include "ui/calls/call_seams.h"
 
 #include "data/chat_store.h"
 #include "repo/local_repository.h"
@@ -44,6 +50,8 @@ struct Scene
     std::function<bool(Journey &)> drive;
     // Only in the wide window: the scene has no narrow counterpart.
     bool wideOnly = false;
+    // Calls over synthetic devices on 127.0.0.1 instead of the machine's.
+    bool syntheticCalls = false;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -71,6 +79,8 @@ bool failLogin(Journey &journey)
 // The chats of the conversation scenes, seeded by the earlier run.
 QString directChat;
 QString groupChat;
+UserProfile directPeer;
+UserProfile seededMe;
 
 PickedFile pickedFile(const QString &dir, const QString &name, const QByteArray &bytes, const QString &mime)
 {
@@ -96,6 +106,8 @@ void seedConversations(Journey &journey, AppState &previous)
     const auto later = [&journey](int seconds) { journey.clock().advance(seconds * 1000LL); };
 
     directChat = asAlice.openDirectSync(boris.id).id;
+    directPeer = boris;
+    seededMe = alice;
     const QList<Chat> groups = QCoro::waitFor(asAlice.listChats());
     for (const Chat &chat : groups) {
         if (chat.type == ChatType::group)
@@ -229,6 +241,35 @@ bool dragFilesOver(Journey &journey)
     return homeListed(journey) && state && state->setProperty("dropping", true);
 }
 
+// The far end of the call scenes; gone before the window that it calls.
+std::unique_ptr<CallScenePeer> callPeer;
+
+// The direct chat open, then its peer calls.
+bool ringFromPeer(Journey &journey, bool video)
+{
+    if (!openChat(journey, directChat))
+        return false;
+    callPeer = std::make_unique<CallScenePeer>(journey.app().calls().manager(), directPeer, seededMe);
+    return callPeer->call(video) && journey.waitForShown(u"callAccept"_s);
+}
+
+// Answered, the code computed; with video, the own camera on too and frames at both ends.
+bool inCall(Journey &journey, bool video)
+{
+    if (!ringFromPeer(journey, video) || !journey.click(u"callAccept"_s))
+        return false;
+    Call *call = nullptr;
+    const bool active = journey.waitFor([&] {
+        call = journey.app().calls().manager().current();
+        return call && call->state() == CallState::Active && !call->emoji().isEmpty();
+    });
+    if (!active || !video)
+        return active;
+    QObject *preview = journey.find(u"callLocalPreview"_s);
+    return journey.waitForShown(u"callRemoteVideo"_s)
+        && journey.waitFor([&] { return preview && preview->property("hasFrame").toBool(); });
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -273,6 +314,10 @@ const std::vector<Scene> &scenes()
              return openChat(j, directChat) && j.click(u"emojiButton"_s)
                  && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
          }},
+        {"call-incoming", u"callAccept"_s, seedConversations, [](Journey &j) { return ringFromPeer(j, true); }, true},
+        {"call-video", u"callRemoteVideo"_s, seedConversations, [](Journey &j) { return inCall(j, true); }, true},
+        {"call-bar", u"callBar"_s, seedConversations,
+         [](Journey &j) { return inCall(j, false) && j.click(u"callMinimize"_s); }, true},
     };
     return all;
 }
@@ -303,7 +348,14 @@ bool render(const Scene &scene, ThemeMode theme, const Size &size, const QString
 {
     const QString file = QDir(outDir).filePath(
         u"%1-%2-%3.png"_s.arg(QString::fromLatin1(scene.name), themeModeName(theme), QString::fromLatin1(size.name)));
-    Journey journey({.store = std::make_shared<MemoryStore>()});
+    std::shared_ptr<CallSeams> calls;
+    if (scene.syntheticCalls) {
+        calls = std::make_shared<CallSeams>();
+        calls->media = std::make_shared<media::Facility>(media::MediaSources::synthetic(440, 640, 360, 15));
+        calls->tones = std::make_shared<call_test::RecordingTones>();
+        calls->localAddresses = {u"127.0.0.1"_s};
+    }
+    Journey journey({.store = std::make_shared<MemoryStore>(), .calls = calls});
     {
         auto previous = journey.earlierRun();
         QCoro::waitFor(previous->updateSettings([theme](Settings &settings) { settings.theme = theme; }));
@@ -325,6 +377,7 @@ bool render(const Scene &scene, ThemeMode theme, const Size &size, const QString
                      qPrintable(journey.shownNames().join(u", ")));
     }
     const QImage picture = settledPicture(window);
+    callPeer.reset();
     if (picture.isNull() || !picture.save(file)) {
         std::fprintf(stderr, "%s: could not grab or save\n", qPrintable(file));
         return false;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+struct CallSeams;
 class SoundPlayerFactory;
 class ToastService;
 class TrayIcon;
@@ -17,4 +18,6 @@ struct DesktopSeams
     std::function<std::unique_ptr<ToastService>()> toasts;
     // Runs when quitting, after the tray is gone; the real one ends the process with code 0.
     std::function<void()> endProgram;
+    // Media, tones and timers of the calls; null: the machine's.
+    std::shared_ptr<CallSeams> calls;
 };
