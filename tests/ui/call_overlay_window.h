@@ -100,7 +100,7 @@ struct CallOverlayWindow
         call_test::settle();
     }
 
-    QQuickItem *item(const QString &name) const { return root ? findItem(root.get(), name) : nullptr; }
+    QQuickItem *item(const QString &name) const { return root ? findInVisualTree(root.get(), name) : nullptr; }
     bool shown(const QString &name) const
     {
         QQuickItem *found = item(name);
@@ -121,7 +121,7 @@ struct CallOverlayWindow
         QQuickItem *target = item(name);
         if (!target || !shown(name))
             return false;
-        if (QQuickItem *circle = findItem(target, QStringLiteral("roundButtonCircle")))
+        if (QQuickItem *circle = findInVisualTree(target, QStringLiteral("roundButtonCircle")))
             target = circle;
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
