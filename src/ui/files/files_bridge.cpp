@@ -2,6 +2,8 @@
 #include "ui/files/files_bridge.h"
 
 #include "i18n.h"
+#include "ui/bridge/ui_host.h"
+#include "ui/bridge/ui_services.h"
 #include "ui/bridge/ui_task.h"
 #include "ui/files/picked_from_paths.h"
 #include "ui/files/save_as.h"
@@ -14,8 +16,11 @@ QCoro::Task<void> saveCopy(QPointer<FilesBridge> bridge, QString sourcePath, QSt
 {
     const std::optional<QString> path =
         co_await saveFileAs(std::move(sourcePath), std::move(suggestedName), ::tr(QStringLiteral("save_as")));
-    if (path && bridge)
-        Q_EMIT bridge->saved(*path);
+    if (!path || !bridge)
+        co_return;
+    if (UiHost *host = ui_services::host())
+        host->showInfo(::tr(QStringLiteral("saved_to"), {{QStringLiteral("path"), *path}}));
+    Q_EMIT bridge->saved(*path);
 }
 
 } // namespace

@@ -23,8 +23,10 @@ public:
 
     // The local files among dropped URLs, as paths.
     Q_INVOKABLE QStringList localPaths(const QList<QUrl> &urls) const;
-    // The save dialog titled "save_as" for a copy of the file; `saved` tells where it went. A
-    // failure shows its snack bar; cancelling shows nothing.
+    // The file: URL an Image loads a local path from (any character of the path kept).
+    Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
+    // The save dialog titled "save_as" for a copy of the file; a snack bar and `saved` tell where
+    // it went. A failure shows its snack bar; cancelling shows nothing.
     Q_INVOKABLE void saveFileAs(const QString &sourcePath, const QString &suggestedName);
 
 Q_SIGNALS:
