@@ -48,22 +48,29 @@ Flickable {
         // Twice the screen's longer side leaves zoomed pictures sharp without a full-size decode.
         readonly property int decodeSide: Math.min(4096, Math.ceil(Math.max(Screen.width, Screen.height, 1024)
                                                                     * Screen.devicePixelRatio * 2))
-        sourceSize: Qt.size(decodeSide, decodeSide)
+        sourceSize: zoomView.path !== "" ? Files.decodeSize(zoomView.path, decodeSide) : Qt.size(0, 0)
     }
 
+    // The handlers stand in the content: their points are mapped back to the view.
     WheelHandler {
+        id: wheel
         target: null
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-        onWheel: event => zoomView.zoomTo(zoomView.zoom * Math.pow(2, event.angleDelta.y / 480),
-                                          event.x, event.y)
+        onWheel: event => {
+            const at = zoomView.mapFromItem(wheel.parent, event.x, event.y)
+            zoomView.zoomTo(zoomView.zoom * Math.pow(2, event.angleDelta.y / 480), at.x, at.y)
+        }
     }
     PinchHandler {
+        id: pinch
         target: null
         property real startZoom: 1
         onActiveChanged: if (active) startZoom = zoomView.zoom
         onActiveScaleChanged: {
-            if (active)
-                zoomView.zoomTo(startZoom * activeScale, centroid.position.x, centroid.position.y)
+            if (!active)
+                return
+            const at = zoomView.mapFromItem(pinch.parent, centroid.position.x, centroid.position.y)
+            zoomView.zoomTo(startZoom * activeScale, at.x, at.y)
         }
     }
 }

@@ -246,31 +246,34 @@ private Q_SLOTS:
         auto *patternItem = shown.root->findChild<WallpaperPattern *>();
         QVERIFY(patternItem);
         QCOMPARE(patternItem->isVisible(), pattern && file.isEmpty());
+        // The grab is in device pixels; the points below are logical.
+        const double ratio = shown.window->effectiveDevicePixelRatio();
+        const auto at = [ratio](int x, int y) { return QPoint(int(x * ratio), int(y * ratio)); };
         QCOMPARE(shown.item(u"wallpaperDarkLayer"_s)->isVisible(), dark && !file.isEmpty());
 
         if (file == u"picture") {
             const QColor expected = dark ? darkened(pictureColour) : pictureColour;
-            QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(150, 150), expected, 2));
+            QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(at(150, 150)), expected, 2));
             const QImage grab = shown.grab();
-            QVERIFY(nearlyEqual(grab.pixelColor(2, 2), expected, 2));
-            QVERIFY(nearlyEqual(grab.pixelColor(297, 297), expected, 2));
+            QVERIFY(nearlyEqual(grab.pixelColor(at(2, 2)), expected, 2));
+            QVERIFY(nearlyEqual(grab.pixelColor(at(297, 297)), expected, 2));
         } else if (file == u"missing") {
             const QColor expected = dark ? darkened(palette.wallpaper[0]) : palette.wallpaper[0];
             QTRY_VERIFY(shown.item(u"wallpaperPicture0"_s)->property("status").toInt() == 3 // Image.Error
                         || shown.item(u"wallpaperPicture1"_s)->property("status").toInt() == 3);
             const QImage grab = shown.grab();
-            for (const QPoint p : {QPoint(2, 2), QPoint(150, 150), QPoint(297, 297)})
+            for (const QPoint p : {at(2, 2), at(150, 150), at(297, 297)})
                 QVERIFY(nearlyEqual(grab.pixelColor(p), expected, 2));
         } else {
             const QImage grab = shown.grab();
             // Diagonal, top left to bottom right through the three colours.
-            QVERIFY2(nearlyEqual(grab.pixelColor(0, 0), palette.wallpaper[0], 8), qPrintable(argbText(grab.pixelColor(0, 0))));
-            QVERIFY(nearlyEqual(grab.pixelColor(299, 299), palette.wallpaper[2], 8));
-            QVERIFY(nearlyEqual(grab.pixelColor(299, 0), palette.wallpaper[1], 8));
-            QVERIFY(nearlyEqual(grab.pixelColor(0, 299), palette.wallpaper[1], 8));
+            QVERIFY2(nearlyEqual(grab.pixelColor(at(0, 0)), palette.wallpaper[0], 8), qPrintable(argbText(grab.pixelColor(at(0, 0)))));
+            QVERIFY(nearlyEqual(grab.pixelColor(at(299, 299)), palette.wallpaper[2], 8));
+            QVERIFY(nearlyEqual(grab.pixelColor(at(299, 0)), palette.wallpaper[1], 8));
+            QVERIFY(nearlyEqual(grab.pixelColor(at(0, 299)), palette.wallpaper[1], 8));
             int white = 0;
-            for (int y = 0; y < 300; ++y) {
-                for (int x = 0; x < 300; ++x)
+            for (int y = 0; y < grab.height(); ++y) {
+                for (int x = 0; x < grab.width(); ++x)
                     white += grab.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
             }
             QCOMPARE(white > 100, pattern);
@@ -285,7 +288,9 @@ private Q_SLOTS:
         WallpaperWindow shown;
         QVERIFY(shown.show(oneWallpaper, {{u"chatPalette"_s, QVariant::fromValue(palette)}, {u"darkTheme"_s, false}},
                            {200, 200}));
-        QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(100, 100), QColor(0xC0, 0x20, 0x20), 2));
+        const double ratio = shown.window->effectiveDevicePixelRatio();
+        const QPoint middle(int(100 * ratio), int(100 * ratio));
+        QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(middle), QColor(0xC0, 0x20, 0x20), 2));
         auto *first = shown.root->property("shownPicture").value<QQuickItem *>();
         QVERIFY(first);
 
@@ -293,7 +298,7 @@ private Q_SLOTS:
         shown.root->setProperty("chatPalette", QVariant::fromValue(palette));
         // Until the other picture is ready the first one is what shows.
         QCOMPARE(shown.root->property("shownPicture").value<QQuickItem *>(), first);
-        QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(100, 100), QColor(0x20, 0x20, 0xC0), 2));
+        QTRY_VERIFY(nearlyEqual(shown.grab().pixelColor(middle), QColor(0x20, 0x20, 0xC0), 2));
         QVERIFY(shown.root->property("shownPicture").value<QQuickItem *>() != first);
     }
 

@@ -183,25 +183,31 @@ QString AvatarGalleryState::filePath(int i)
 {
     if (i < 0 || i >= count())
         return {};
-    const AvatarInfo entry = (*_avatars)[i];
+    const AvatarInfo &entry = (*_avatars)[i];
     const auto found = _files.constFind(entry.id);
-    if (found == _files.constEnd()) {
-        detach(file(entry));
-        // A file known at once (the stand-in's) is there already.
-        const auto now = _files.constFind(entry.id);
-        return now != _files.constEnd() && now->done ? now->path.value_or(QString()) : QString();
-    }
-    return found->done ? found->path.value_or(QString()) : QString();
+    if (found != _files.constEnd())
+        return found->done ? found->path.value_or(QString()) : QString();
+    // Asked from bindings: the answer comes later, through filesChanged, never while they run.
+    _files.insert(entry.id, FileEntry{});
+    QMetaObject::invokeMethod(
+        this, [self = QPointer<AvatarGalleryState>(this), entry] {
+            if (self)
+                detach(self->_fetch(entry));
+        },
+        Qt::QueuedConnection);
+    return {};
 }
 
 QCoro::Task<std::optional<QString>> AvatarGalleryState::file(AvatarInfo entry)
 {
     QPointer<AvatarGalleryState> self(this);
-    if (!_files.contains(entry.id))
+    if (!_files.contains(entry.id)) {
+        _files.insert(entry.id, FileEntry{});
         co_return co_await _fetch(std::move(entry));
+    }
     // Another request for this photo is on its way: share its answer.
     while (self && _files.contains(entry.id) && !_files.value(entry.id).done)
-        co_await qCoro(this, &AvatarGalleryState::filesChanged);
+        co_await qCoro(this, &AvatarGalleryState::fileSettled);
     if (!self)
         co_return std::nullopt;
     co_return _files.value(entry.id).path;
@@ -211,7 +217,6 @@ QCoro::Task<std::optional<QString>> AvatarGalleryState::_fetch(AvatarInfo entry)
 {
     QPointer<AvatarGalleryState> self(this);
     const QString id = entry.id;
-    _files.insert(id, FileEntry{});
     std::optional<QString> path;
     bool failed = false;
     if (id == QLatin1String(currentId)) {
@@ -227,13 +232,16 @@ QCoro::Task<std::optional<QString>> AvatarGalleryState::_fetch(AvatarInfo entry)
     }
     if (!self)
         co_return std::nullopt;
-    // A failed request is forgotten, so the next look at the photo asks again.
-    if (failed)
+    // A failed request is forgotten, so the next look at the photo asks again; the views are not
+    // told, or they would ask at once and for ever.
+    if (failed) {
         _files.remove(id);
-    else
+    } else {
         _files.insert(id, FileEntry{.done = true, .path = path});
-    ++_fileRevision;
-    Q_EMIT filesChanged();
+        ++_fileRevision;
+        Q_EMIT filesChanged();
+    }
+    Q_EMIT fileSettled();
     co_return path;
 }
 

@@ -37,7 +37,8 @@ class AvatarGalleryState : public QObject
     Q_PROPERTY(bool mine READ mine NOTIFY listChanged)
     Q_PROPERTY(QString caption READ caption NOTIFY captionChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY captionChanged)
-    // Grows whenever a photo's file arrives; bindings that show files read it.
+    // Grows whenever a photo's file arrives (not when a request fails); bindings that show files
+    // read it.
     Q_PROPERTY(int fileRevision READ fileRevision NOTIFY filesChanged)
 
 public:
@@ -90,6 +91,8 @@ Q_SIGNALS:
     void indexChanged();
     void captionChanged();
     void filesChanged();
+    // A file request ended, well or not.
+    void fileSettled();
     void goRequested(int index);
     void closeRequested();
 
@@ -101,6 +104,7 @@ private:
     };
 
     QCoro::Task<void> _lookUpAndLoad(QString userId);
+    // Asks for the file of an entry already marked as on its way in _files.
     QCoro::Task<std::optional<QString>> _fetch(AvatarInfo entry);
     void _setList(QList<AvatarInfo> avatars);
     const Clock &_clock() const;
