@@ -108,6 +108,18 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: header.chat.menuAction("info")
             }
+            // A direct chat's avatar shows the peer's photos.
+            MouseArea {
+                objectName: "chatHeaderAvatar"
+                anchors.fill: avatar
+                visible: !header.chat.isGroup && !header.chat.isSaved
+                cursorShape: Qt.PointingHandCursor
+                onClicked: galleryComponent.createObject(header, {chat: header.chat}).open()
+            }
+            Component {
+                id: galleryComponent
+                AvatarGallery {}
+            }
         }
 
         ToolButton {

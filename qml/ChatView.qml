@@ -16,10 +16,44 @@ Item {
     signal closeRequested()
     signal infoRequested()
 
-    // Opens through the one safe opener, fetching the file first when it is not here yet. Images
-    // and videos go the same way until their viewer and player exist.
+    // Pictures open in the photo viewer once their file is here; everything else through the one
+    // safe opener, fetching the file first when it is not here yet.
     function openAttachment(attachment) {
-        actions.openAttachment(files, attachment)
+        if (String(attachment.mime).startsWith("image/"))
+            imageOpening.open(attachment)
+        else
+            actions.openAttachment(files, attachment)
+    }
+    QtObject {
+        id: imageOpening
+        property var attachment: null
+        function open(attachment) {
+            imageOpening.attachment = attachment
+            files.fetch(attachment, true)
+            check(attachment.id)
+        }
+        function check(attachmentId) {
+            if (!attachment || attachment.id !== attachmentId)
+                return
+            const fileState = files.state(attachmentId)
+            if (fileState.status !== "ready")
+                return
+            const name = attachment.name
+            const path = fileState.path
+            attachment = null
+            const stack = Navigator.stackOf(view)
+            if (stack)
+                stack.pushPage(imageViewerPage, {path: path, name: name,
+                                                 saveAction: () => Files.saveFileAs(path, name)})
+        }
+    }
+    Connections {
+        target: files
+        function onChanged(attachmentId) { imageOpening.check(attachmentId) }
+    }
+    Component {
+        id: imageViewerPage
+        ImageViewerScreen {}
     }
 
     function close() {
@@ -94,17 +128,9 @@ Item {
     }
 
     // The wallpaper behind everything, the progress over it while the first load runs.
-    Rectangle {
-        id: wallpaper
+    ChatWallpaper {
         objectName: "chatWallpaper"
         anchors.fill: parent
-        readonly property var colours: Theme.chat.wallpaper
-        gradient: Gradient {
-            orientation: Gradient.Vertical
-            GradientStop { position: 0; color: wallpaper.colours.length > 0 ? wallpaper.colours[0] : Theme.background }
-            GradientStop { position: 0.5; color: wallpaper.colours.length > 1 ? wallpaper.colours[1] : Theme.background }
-            GradientStop { position: 1; color: wallpaper.colours.length > 2 ? wallpaper.colours[2] : Theme.background }
-        }
     }
     BusyIndicator {
         objectName: "chatLoading"

@@ -102,13 +102,15 @@ private Q_SLOTS:
         QVERIFY(journey.click(u"bubble_"_s + reply + u"/quoteText"_s));
         QVERIFY(journey.waitFor([&] { return state->property("highlightId").toString() == repliedTo; }));
 
-        // The image opens through the safe opener.
+        // The image opens in the photo viewer, not in another program; back returns to the chat.
         list->setProperty("contentY", list->property("newestY"));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"bubble_"_s + imageMessage + u"/imagePicture"_s));
         QVERIFY(journey.click(u"bubble_"_s + imageMessage + u"/imagePicture"_s));
-        QVERIFY(journey.waitFor([&] { return opened.size() == 1; }));
-        QVERIFY(opened.first().isLocalFile());
-        QVERIFY(opened.first().toLocalFile().endsWith(u".png"_s));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"imageViewer"_s));
+        QVERIFY(journey.waitFor([&] { return journey.find(u"imageViewerTitle"_s)->property("text").toString().endsWith(u".png"_s); }));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(journey.click(u"imageViewerBack"_s));
+        JOURNEY_VERIFY(journey, journey.waitUntilGone(u"imageViewer"_s));
 
         // Esc closes the chat beside the list: it is no longer the open one.
         journey.press(Qt::Key_Escape);

@@ -18,6 +18,8 @@
 #include "state/settings.h"
 #include "ui/app_window.h"
 #include "ui/chat/chat_view_state.h"
+#include "ui/chat/message_values.h"
+#include "ui/theme/wallpaper_presets.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -115,6 +117,7 @@ void seedConversations(Journey &journey, AppState &previous)
     }
     const QString files = QDir(journey.dataDir()).filePath(u"scene-files"_s);
 
+    writeFile(QDir(files).filePath(u"boris-avatar.png"_s), landscapePng(480, 480));
     later(600);
     const Message plan = asBoris.sendTextSync(
         directChat, u"Я посмотрел план поездки. Предлагаю выехать в субботу рано утром, чтобы к обеду быть "
@@ -161,6 +164,8 @@ void seedConversations(Journey &journey, AppState &previous)
         later(line.after);
         line.from->sendTextSync(groupChat, line.text);
     }
+    QCoro::waitFor(asBoris.updateProfile(
+        ProfileChange{.avatarPath = QDir(files).filePath(u"boris-avatar.png"_s)}));
     QCoro::waitFor(previous.selectLocalProfile(alice.id));
 }
 
@@ -270,9 +275,46 @@ bool inCall(Journey &journey, bool video)
         && journey.waitFor([&] { return preview && preview->property("hasFrame").toBool(); });
 }
 
+// The direct chat, then its picture in the photo viewer.
+bool openPicture(Journey &journey)
+{
+    if (!openChat(journey, directChat))
+        return false;
+    QObject *view = journey.find(u"chatView"_s);
+    auto *state = view ? view->property("viewState").value<ChatViewState *>() : nullptr;
+    if (!state)
+        return false;
+    for (const Message &message : state->window()) {
+        for (const Attachment &attachment : message.attachments) {
+            if (attachment.mime.startsWith(u"image/"))
+                return QMetaObject::invokeMethod(view, "openAttachment", Q_ARG(QVariant, message_values::fromAttachment(attachment)))
+                    && journey.waitForShown(u"imageViewer"_s);
+        }
+    }
+    return false;
+}
+
+// A scene per wallpaper preset: the direct chat over it.
+void addWallpaperScenes(std::vector<Scene> &scenes)
+{
+    static std::vector<QByteArray> names;
+    for (const WallpaperPreset &preset : wallpaperPresets())
+        names.push_back("wallpaper-" + preset.name.toLatin1());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QString preset = wallpaperPresets()[qsizetype(i)].name;
+        scenes.push_back({names[i].constData(), u"chatView"_s,
+                          [preset](Journey &journey, AppState &previous) {
+                              seedConversations(journey, previous);
+                              QCoro::waitFor(previous.updateSettings(
+                                  [preset](Settings &settings) { settings.wallpaper = preset; }));
+                          },
+                          [](Journey &j) { return openChat(j, directChat); }});
+    }
+}
+
 const std::vector<Scene> &scenes()
 {
-    static const std::vector<Scene> all{
+    static std::vector<Scene> all{
         {"welcome", u"welcomeScreen"_s, {}, {}},
         {"login", u"loginScreen"_s, {}, showLogin},
         {"login-error", u"loginScreen"_s, {}, failLogin},
@@ -314,11 +356,18 @@ const std::vector<Scene> &scenes()
              return openChat(j, directChat) && j.click(u"emojiButton"_s)
                  && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
          }},
-        {"call-incoming", u"callAccept"_s, seedConversations, [](Journey &j) { return ringFromPeer(j, true); }, true},
-        {"call-video", u"callRemoteVideo"_s, seedConversations, [](Journey &j) { return inCall(j, true); }, true},
+        {"call-incoming", u"callAccept"_s, seedConversations, [](Journey &j) { return ringFromPeer(j, true); }, false, true},
+        {"call-video", u"callRemoteVideo"_s, seedConversations, [](Journey &j) { return inCall(j, true); }, false, true},
         {"call-bar", u"callBar"_s, seedConversations,
-         [](Journey &j) { return inCall(j, false) && j.click(u"callMinimize"_s); }, true},
+         [](Journey &j) { return inCall(j, false) && j.click(u"callMinimize"_s); }, false, true},
+        {"photo-viewer", u"imageViewer"_s, seedConversations, openPicture},
+        {"avatar-gallery", u"avatarGallery"_s, seedConversations,
+         [](Journey &j) {
+             return openChat(j, directChat) && j.click(u"chatHeaderAvatar"_s) && j.waitForShown(u"galleryCaption"_s);
+         }},
     };
+    static const bool withWallpapers = (addWallpaperScenes(all), true);
+    (void)withWallpapers;
     return all;
 }
 

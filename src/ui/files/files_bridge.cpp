@@ -2,10 +2,13 @@
 #include "ui/files/files_bridge.h"
 
 #include "i18n.h"
+#include "ui/bridge/ui_host.h"
+#include "ui/bridge/ui_services.h"
 #include "ui/bridge/ui_task.h"
 #include "ui/files/picked_from_paths.h"
 #include "ui/files/save_as.h"
 
+#include <QImageReader>
 #include <QPointer>
 
 namespace {
@@ -14,8 +17,11 @@ QCoro::Task<void> saveCopy(QPointer<FilesBridge> bridge, QString sourcePath, QSt
 {
     const std::optional<QString> path =
         co_await saveFileAs(std::move(sourcePath), std::move(suggestedName), ::tr(QStringLiteral("save_as")));
-    if (path && bridge)
-        Q_EMIT bridge->saved(*path);
+    if (!path || !bridge)
+        co_return;
+    if (UiHost *host = ui_services::host())
+        host->showInfo(::tr(QStringLiteral("saved_to"), {{QStringLiteral("path"), *path}}));
+    Q_EMIT bridge->saved(*path);
 }
 
 } // namespace
@@ -25,6 +31,16 @@ FilesBridge::FilesBridge(QObject *parent) : QObject(parent) { }
 QStringList FilesBridge::localPaths(const QList<QUrl> &urls) const
 {
     return localPathsOf(urls);
+}
+
+QSize FilesBridge::decodeSize(const QString &path, int limit) const
+{
+    const QSize natural = QImageReader(path).size();
+    if (!natural.isValid() || natural.isEmpty() || limit <= 0)
+        return {};
+    if (natural.width() <= limit && natural.height() <= limit)
+        return natural;
+    return natural.scaled(limit, limit, Qt::KeepAspectRatio);
 }
 
 void FilesBridge::saveFileAs(const QString &sourcePath, const QString &suggestedName)

@@ -35,7 +35,7 @@ void RoundImage::setCornerRadius(qreal radius)
 int RoundImage::targetPixels() const
 {
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    return int(std::lround(std::min(width(), height()) * ratio));
+    return int(std::lround(std::max(width(), height()) * ratio));
 }
 
 QImage RoundImage::decodeCovering(const QString &path, int pixels)
@@ -106,9 +106,11 @@ void RoundImage::paint(QPainter *painter)
         return;
     const QRectF box = boundingRect();
     QBrush brush(_picture);
+    // The square picture covers a box of any shape, centred; the overflow is cut off.
+    const double side = std::max(box.width(), box.height());
     QTransform scale;
-    scale.translate(box.x(), box.y());
-    scale.scale(box.width() / _picture.width(), box.height() / _picture.height());
+    scale.translate(box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2);
+    scale.scale(side / _picture.width(), side / _picture.height());
     brush.setTransform(scale);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);

@@ -32,7 +32,7 @@ public:
     void setCornerRadius(qreal radius);
     Status status() const { return _status; }
     bool hasPicture() const { return !_picture.isNull(); }
-    // The decoded square picture, side round(size × device pixel ratio).
+    // The decoded square picture, side round(longer side × device pixel ratio).
     QImage picture() const { return _picture; }
 
     void paint(QPainter *painter) override;

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opens a large photo in the photo viewer while something on screen keeps moving, and reports
+// the frame times from the moment the page is pushed until the picture has been shown for a
+// while, as "name value" lines: megapixels, frames, worst_ms, p99_ms, median_ms, over_16ms and
+// ready_ms (push to decoded picture). A decode on the UI thread would show as one long frame.
+// Argument: the photo's size in megapixels (24 unless given).
+#include "ui/engine_setup.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
+
+namespace {
+
+// A 3:2 JPEG of about that many megapixels, with enough detail that it does not compress away.
+QString writePhoto(const QString &dir, double megapixels)
+{
+    const int height = int(std::lround(std::sqrt(megapixels * 1e6 / 1.5)));
+    const int width = int(std::lround(height * 1.5));
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, width, height);
+    sky.setColorAt(0, QColor(0x30, 0x70, 0xC0));
+    sky.setColorAt(1, QColor(0xE0, 0xA0, 0x60));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(QPen(QColor(255, 255, 255, 90), 3));
+    for (int x = 0; x < width; x += 37)
+        painter.drawLine(x, 0, width - x, height);
+    painter.end();
+    const QString path = dir + QStringLiteral("/photo.jpg");
+    image.save(path, "JPEG", 90);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // One thread and no wait for the display's refresh: a frame's time is its own work.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QGuiApplication app(argc, argv);
+    const double megapixels = argc > 1 ? std::max(0.1, QString::fromLocal8Bit(argv[1]).toDouble()) : 24.0;
+
+    QTemporaryDir dir;
+    const QString photo = writePhoto(dir.path(), megapixels);
+
+    QQmlEngine engine;
+    setUpEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Varnel.Ui
+Window {
+    width: 1100
+    height: 720
+    visible: true
+    property alias stack: stack
+    PageStack { id: stack; anchors.fill: parent; initialItem: Item {} }
+    Component { id: viewer; ImageViewerScreen {} }
+    function open(path) { stack.pushPage(viewer, {path: path, name: "photo.jpg"}) }
+    // Keeps frames coming while the photo decodes.
+    Rectangle {
+        width: 24; height: 24; color: "orange"; z: 10
+        NumberAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/viewer_probe.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 3;
+    }
+
+    std::vector<double> frames;
+    QElapsedTimer sinceFrame;
+    QElapsedTimer sinceOpen;
+    int settled = 0;
+    double readyMs = -1;
+    int framesAfterReady = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (settled < 10) {
+            if (++settled == 10) {
+                sinceOpen.start();
+                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, photo));
+            }
+            sinceFrame.start();
+            return;
+        }
+        frames.push_back(double(sinceFrame.nsecsElapsed()) / 1e6);
+        sinceFrame.start();
+        auto *zoom = window->findChild<QQuickItem *>(QStringLiteral("imageViewerZoom"));
+        if (readyMs < 0 && zoom && zoom->property("status").toInt() == 1) // Image.Ready
+            readyMs = double(sinceOpen.nsecsElapsed()) / 1e6;
+        if (readyMs >= 0 && ++framesAfterReady >= 60)
+            QCoreApplication::quit();
+        if (sinceOpen.elapsed() > 60'000)
+            QCoreApplication::quit();
+    });
+    QGuiApplication::exec();
+
+    if (frames.empty() || readyMs < 0)
+        return 5;
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    std::printf("megapixels %.1f\nframes %zu\nworst_ms %.3f\np99_ms %.3f\nmedian_ms %.3f\nover_16ms %zu\nready_ms %.1f\n",
+                megapixels, frames.size(), sorted.back(), p99, sorted[sorted.size() / 2],
+                size_t(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms >= 16; })), readyMs);
+    return 0;
+}
