@@ -16,10 +16,26 @@ Item {
     signal closeRequested()
     signal infoRequested()
 
-    // Opens through the one safe opener, fetching the file first when it is not here yet. Images
-    // and videos go the same way until their viewer and player exist.
+    // Opens through the one safe opener, fetching the file first when it is not here yet. Videos
+    // play on a page of their own, which fetches the file itself; images go through the opener
+    // until their viewer exists.
     function openAttachment(attachment) {
+        if (String(attachment.mime).startsWith("video/") && openVideo(attachment))
+            return
         actions.openAttachment(files, attachment)
+    }
+    function openVideo(attachment) {
+        const stack = Navigator.stackOf(view)
+        if (!stack)
+            return false
+        stack.pushPage(videoPage, { attachment: attachment, files: files, title: attachment.name })
+        return true
+    }
+    Component {
+        id: videoPage
+        VideoPlayerScreen {
+            onSaveRequested: Files.saveFileAs(playerState.openedPath, attachment.name)
+        }
     }
 
     function close() {

@@ -4,6 +4,7 @@
 // (scripts/screenshots does, through xvfb-run): the offscreen renderer drops Material's fills.
 #include "landscape_picture.h"
 #include "journey/journey_harness.h"
+#include "ui/media_samples.h"
 
 #include "data/chat_store.h"
 #include "repo/local_repository.h"
@@ -69,6 +70,8 @@ bool failLogin(Journey &journey)
 // The chats of the conversation scenes, seeded by the earlier run.
 QString directChat;
 QString groupChat;
+// Алиса's partner in the direct chat.
+QString directPeer;
 
 PickedFile pickedFile(const QString &dir, const QString &name, const QByteArray &bytes, const QString &mime)
 {
@@ -94,6 +97,7 @@ void seedConversations(Journey &journey, AppState &previous)
     const auto later = [&journey](int seconds) { journey.clock().advance(seconds * 1000LL); };
 
     directChat = asAlice.openDirectSync(boris.id).id;
+    directPeer = boris.id;
     const QList<Chat> groups = QCoro::waitFor(asAlice.listChats());
     for (const Chat &chat : groups) {
         if (chat.type == ChatType::group)
@@ -213,6 +217,33 @@ bool editInChat(Journey &journey, const QString &chatId)
     return journey.waitForShown(u"composerStrip"_s) != nullptr;
 }
 
+// The conversations, then a song and a short film from Boris in the direct chat.
+void seedMedia(Journey &journey, AppState &previous)
+{
+    seedConversations(journey, previous);
+    const QDir files(QDir(journey.dataDir()).filePath(u"scene-media"_s));
+    QDir().mkpath(files.path());
+    const QString sound = media_samples::sound(files);
+    const QString film = media_samples::video(files);
+    LocalDemoRepository asBoris(*previous.local(), directPeer);
+    journey.clock().advance(30'000);
+    QCoro::waitFor(asBoris.sendFiles(directChat, {{sound, u"Песня у костра.ogg"_s, QFileInfo(sound).size(), u"audio/ogg"_s}}));
+    journey.clock().advance(20'000);
+    QCoro::waitFor(asBoris.sendFiles(directChat, {{film, u"озеро.webm"_s, QFileInfo(film).size(), u"video/webm"_s}}));
+}
+
+bool openSharedMedia(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.click(u"chatMenuButton"_s) && journey.waitForShown(u"chatMenu_shared"_s)
+        && journey.click(u"chatMenu_shared"_s) && journey.waitForShown(u"sharedGrid"_s);
+}
+
+bool openVideo(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.waitForShown(u"videoPoster"_s) && journey.click(u"videoPoster"_s)
+        && journey.waitForShown(u"videoControls"_s);
+}
+
 const std::vector<Scene> &scenes()
 {
     static const std::vector<Scene> all{
@@ -253,6 +284,9 @@ const std::vector<Scene> &scenes()
              return openChat(j, directChat) && j.click(u"emojiButton"_s)
                  && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
          }},
+        {"media-audio", u"audioButton"_s, seedMedia, [](Journey &j) { return openChat(j, directChat); }},
+        {"media-shared", u"sharedMediaPage"_s, seedMedia, openSharedMedia},
+        {"media-video", u"videoPlayerScreen"_s, seedMedia, openVideo},
     };
     return all;
 }
