@@ -26,7 +26,7 @@ Item {
     readonly property real naturalWidth: 280
 
     implicitWidth: 280
-    implicitHeight: 2 + width / VideoPoster.tileAspect(poster.aspectRatio) + 4
+    implicitHeight: 2 + width / poster.tileAspect(poster.aspectRatio) + 4
     height: implicitHeight
 
     Connections {

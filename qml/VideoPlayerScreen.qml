@@ -110,6 +110,7 @@ FocusScope {
             ToolButton {
                 id: back
                 objectName: "videoBack"
+                icon.color: "white"
                 anchors.verticalCenter: parent.verticalCenter
                 icon.source: "image://icon/arrow_back/white"
                 ToolTip.visible: hovered
@@ -129,6 +130,7 @@ FocusScope {
             ToolButton {
                 id: save
                 objectName: "videoSave"
+                icon.color: "white"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 icon.source: "image://icon/download/white"
                 ToolTip.visible: hovered
@@ -152,6 +154,7 @@ FocusScope {
                 spacing: 8
                 ToolButton {
                     objectName: "videoPlay"
+                    icon.color: "white"
                     anchors.verticalCenter: parent.verticalCenter
                     enabled: player.initialised && !player.error
                     icon.source: "image://icon/" + (player.playing ? "pause" : "play_arrow") + "/white"
@@ -189,6 +192,7 @@ FocusScope {
                 ToolButton {
                     id: volume
                     objectName: "videoVolume"
+                    icon.color: "white"
                     anchors.verticalCenter: parent.verticalCenter
                     icon.source: "image://icon/" + (player.volume !== 0 ? "volume_up" : "volume_off") + "/white"
                     onClicked: player.toggleVolume()

@@ -232,6 +232,15 @@ void seedMedia(Journey &journey, AppState &previous)
     QCoro::waitFor(asBoris.sendFiles(directChat, {{film, u"озеро.webm"_s, QFileInfo(film).size(), u"video/webm"_s}}));
 }
 
+// The chat, once the film's tile shows its first frame.
+bool openMediaChat(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.waitFor([&journey] {
+        QObject *poster = journey.find(u"videoPoster"_s);
+        return poster && poster->property("status").toInt() == 2;
+    });
+}
+
 bool openSharedMedia(Journey &journey)
 {
     return openChat(journey, directChat) && journey.click(u"chatMenuButton"_s) && journey.waitForShown(u"chatMenu_shared"_s)
@@ -284,7 +293,7 @@ const std::vector<Scene> &scenes()
              return openChat(j, directChat) && j.click(u"emojiButton"_s)
                  && (j.waitForShown(u"emojiPanel"_s) || j.click(u"emojiButton"_s));
          }},
-        {"media-audio", u"audioButton"_s, seedMedia, [](Journey &j) { return openChat(j, directChat); }},
+        {"media-audio", u"audioButton"_s, seedMedia, openMediaChat},
         {"media-shared", u"sharedMediaPage"_s, seedMedia, openSharedMedia},
         {"media-video", u"videoPlayerScreen"_s, seedMedia, openVideo},
     };
