@@ -16,7 +16,6 @@
 #include "ui/format/time_format.h"
 #include "ui/shared_media/shared_media_grid.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -109,9 +108,8 @@ QCoro::Task<void> SharedMediaState::reload()
         try {
             QCoro::Task<QList<Message>> asking = repo->sharedMessages(chatId, kind);
             messages = co_await std::move(asking);
-        } catch (const std::exception &e) {
-            // The kinds loaded so far stay.
-            qDebug("shared media: %s", e.what());
+        } catch (...) {
+            // The kinds loaded so far stay; the next change of the chat tries again.
             co_return;
         }
         if (!self || self->_repo != repo || self->_chatId != chatId)
