@@ -163,17 +163,49 @@ Item {
         Repeater {
             id: tiles
             model: body.others
-            // Players for voice notes, round notes, audio and video come with the media work;
-            // until then every other attachment is a file tile, which opens it.
-            delegate: BubbleFileTile {
+            // Audio and video play here; voice notes and round notes wait for their own
+            // players and, like every other file, show as a file tile that opens it.
+            delegate: Loader {
+                id: slot
                 required property var modelData
-                width: main.width
-                attachment: modelData
-                files: body.row ? body.row.files : null
-                accent: body.row ? body.row.accentColor : "black"
-                titleColor: body.row ? body.row.textColor : "black"
-                metaColor: body.row ? body.row.metaColor : "black"
-                onTapped: body.row.openAttachment(modelData)
+                readonly property string mime: String(modelData.mime)
+                readonly property bool note: String(modelData.name).startsWith("voice_")
+                                             || String(modelData.name).startsWith("round_")
+                readonly property real naturalWidth: item ? item.naturalWidth : 0
+                // The video tile keeps its own width; everything else takes the column's.
+                width: !note && mime.startsWith("video/") ? Math.min(280, main.width) : main.width
+                sourceComponent: note ? fileTile : mime.startsWith("audio/") ? audioTile
+                               : mime.startsWith("video/") ? videoTile : fileTile
+
+                Component {
+                    id: fileTile
+                    BubbleFileTile {
+                        attachment: slot.modelData
+                        files: body.row ? body.row.files : null
+                        accent: body.row ? body.row.accentColor : "black"
+                        titleColor: body.row ? body.row.textColor : "black"
+                        metaColor: body.row ? body.row.metaColor : "black"
+                        onTapped: body.row.openAttachment(slot.modelData)
+                    }
+                }
+                Component {
+                    id: audioTile
+                    BubbleAudio {
+                        attachment: slot.modelData
+                        files: body.row ? body.row.files : null
+                        accent: body.row ? body.row.accentColor : "black"
+                        titleColor: body.row ? body.row.textColor : "black"
+                        metaColor: body.row ? body.row.metaColor : "black"
+                    }
+                }
+                Component {
+                    id: videoTile
+                    BubbleVideo {
+                        attachment: slot.modelData
+                        files: body.row ? body.row.files : null
+                        onTapped: body.row.openAttachment(slot.modelData)
+                    }
+                }
             }
         }
 

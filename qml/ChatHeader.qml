@@ -172,7 +172,24 @@ Rectangle {
                         }
                     }
                 }
+                // The chat's shared media, on a page until the chat's information panel shows it.
+                MenuItem {
+                    objectName: "chatMenu_shared"
+                    height: 48
+                    text: Tr.t("shared_content")
+                    icon.source: "image://icon/image/" + Theme.onSurface
+                    icon.width: 20
+                    icon.height: 20
+                    onTriggered: Navigator.show(header, sharedMediaPage, {
+                        repository: header.chat.repository, chatId: header.chat.chatId, title: Tr.t("shared_content")
+                    })
+                }
             }
         }
+    }
+
+    Component {
+        id: sharedMediaPage
+        SharedMediaPage { }
     }
 }

@@ -16,10 +16,14 @@ Item {
     signal closeRequested()
     signal infoRequested()
 
-    // Pictures open in the photo viewer once their file is here; everything else through the one
-    // safe opener, fetching the file first when it is not here yet.
+    // Pictures open in the photo viewer once their file is here; videos play on a page of their
+    // own, which fetches the file itself; everything else goes through the one safe opener,
+    // fetching the file first when it is not here yet.
     function openAttachment(attachment) {
-        if (String(attachment.mime).startsWith("image/"))
+        const mime = String(attachment.mime)
+        if (mime.startsWith("video/") && openVideo(attachment))
+            return
+        if (mime.startsWith("image/"))
             imageOpening.open(attachment)
         else
             actions.openAttachment(files, attachment)
@@ -54,6 +58,19 @@ Item {
     Component {
         id: imageViewerPage
         ImageViewerScreen {}
+    }
+    function openVideo(attachment) {
+        const stack = Navigator.stackOf(view)
+        if (!stack)
+            return false
+        stack.pushPage(videoPage, { attachment: attachment, files: files, title: attachment.name })
+        return true
+    }
+    Component {
+        id: videoPage
+        VideoPlayerScreen {
+            onSaveRequested: Files.saveFileAs(playerState.openedPath, attachment.name)
+        }
     }
 
     function close() {

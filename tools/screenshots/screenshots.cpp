@@ -5,6 +5,7 @@
 #include "call_scene_peer.h"
 #include "landscape_picture.h"
 #include "journey/journey_harness.h"
+#include "ui/media_samples.h"
 
 #include "calls/call.h"
 #include "calls/call_manager.h"
@@ -312,6 +313,42 @@ void addWallpaperScenes(std::vector<Scene> &scenes)
     }
 }
 
+// The conversations, then a song and a short film from Boris in the direct chat.
+void seedMedia(Journey &journey, AppState &previous)
+{
+    seedConversations(journey, previous);
+    const QDir files(QDir(journey.dataDir()).filePath(u"scene-media"_s));
+    QDir().mkpath(files.path());
+    const QString sound = media_samples::sound(files);
+    const QString film = media_samples::video(files);
+    LocalDemoRepository asBoris(*previous.local(), directPeer.id);
+    journey.clock().advance(30'000);
+    QCoro::waitFor(asBoris.sendFiles(directChat, {{sound, u"Песня у костра.ogg"_s, QFileInfo(sound).size(), u"audio/ogg"_s}}));
+    journey.clock().advance(20'000);
+    QCoro::waitFor(asBoris.sendFiles(directChat, {{film, u"озеро.webm"_s, QFileInfo(film).size(), u"video/webm"_s}}));
+}
+
+// The chat, once the film's tile shows its first frame.
+bool openMediaChat(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.waitFor([&journey] {
+        QObject *poster = journey.find(u"videoPoster"_s);
+        return poster && poster->property("status").toInt() == 2;
+    });
+}
+
+bool openSharedMedia(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.click(u"chatMenuButton"_s) && journey.waitForShown(u"chatMenu_shared"_s)
+        && journey.click(u"chatMenu_shared"_s) && journey.waitForShown(u"sharedGrid"_s);
+}
+
+bool openVideo(Journey &journey)
+{
+    return openChat(journey, directChat) && journey.waitForShown(u"videoPoster"_s) && journey.click(u"videoPoster"_s)
+        && journey.waitForShown(u"videoControls"_s);
+}
+
 const std::vector<Scene> &scenes()
 {
     static std::vector<Scene> all{
@@ -365,6 +402,9 @@ const std::vector<Scene> &scenes()
          [](Journey &j) {
              return openChat(j, directChat) && j.click(u"chatHeaderAvatar"_s) && j.waitForShown(u"galleryCaption"_s);
          }},
+        {"media-audio", u"audioButton"_s, seedMedia, openMediaChat},
+        {"media-shared", u"sharedMediaPage"_s, seedMedia, openSharedMedia},
+        {"media-video", u"videoPlayerScreen"_s, seedMedia, openVideo},
     };
     static const bool withWallpapers = (addWallpaperScenes(all), true);
     (void)withWallpapers;
