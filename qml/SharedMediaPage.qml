@@ -27,6 +27,9 @@ Page {
                 return
             if (kind === "video")
                 stack.pushPage(videoPage, { path: path, title: name })
+            else if (kind === "image")
+                stack.pushPage(imagePage, { path: path, name: name,
+                                            saveAction: () => Files.saveFileAs(path, name) })
             else
                 AttachmentOpener.open({ name: name }, path)
         }
@@ -39,6 +42,10 @@ Page {
         textFormat: Text.PlainText
         color: Theme.onSurfaceVariant
         font.pixelSize: 15 * Theme.textScale
+    }
+    Component {
+        id: imagePage
+        ImageViewerScreen {}
     }
     Component {
         id: videoPage

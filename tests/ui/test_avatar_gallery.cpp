@@ -331,7 +331,7 @@ class TestAvatarGalleryView : public QObject
         std::unique_ptr<QQuickWindow> window;
         std::unique_ptr<QObject> root;
         QObject *gallery = nullptr;
-        QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+        QQuickItem *item(const QString &name) const { return findInVisualTree(window->contentItem(), name); }
         QString caption() const { return item(u"galleryCaption"_s)->property("text").toString(); }
     };
 

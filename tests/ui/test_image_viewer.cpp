@@ -58,7 +58,7 @@ class TestImageViewer : public QObject
         std::unique_ptr<QQmlEngine> engine;
         std::unique_ptr<QQuickWindow> window;
         std::unique_ptr<QQuickItem> stack;
-        QQuickItem *item(const QString &name) const { return findItem(stack.get(), name); }
+        QQuickItem *item(const QString &name) const { return findInVisualTree(stack.get(), name); }
         int depth() const { return stack->property("depth").toInt(); }
     };
 

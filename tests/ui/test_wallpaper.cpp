@@ -76,7 +76,7 @@ struct WallpaperWindow
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }
-    QQuickItem *item(const QString &name) const { return findItem(root.get(), name); }
+    QQuickItem *item(const QString &name) const { return findInVisualTree(root.get(), name); }
     QImage grab() const { return window->grabWindow(); }
 };
 
