@@ -153,18 +153,19 @@ private Q_SLOTS:
         QCOMPARE(saved[0][0].toString(), target);
         QCOMPARE(readTestFile(target), QByteArray("jpeg"));
         QCOMPARE(files.picker->asked[0].dialogTitle, ::tr(QStringLiteral("save_as")));
+        QCOMPARE(host.snacks, QStringList{::tr(QStringLiteral("saved_to"), {{QStringLiteral("path"), target}})});
 
         files.picker.choose({target});
         bridge.saveFileAs(files.dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("gone.jpg"));
-        QTRY_COMPARE(host.snacks.size(), 1);
-        QCOMPARE(host.snacks[0], ::tr(QStringLiteral("error_generic")));
+        QTRY_COMPARE(host.snacks.size(), 2);
+        QCOMPARE(host.snacks[1], ::tr(QStringLiteral("error_generic")));
 
         files.picker.cancel();
         bridge.saveFileAs(source, QStringLiteral("photo.jpg"));
         QTRY_COMPARE(files.picker->asked.size(), 3);
         spinEventLoop();
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(host.snacks.size(), 1);
+        QCOMPARE(host.snacks.size(), 2);
         QCOMPARE(readTestFile(target), QByteArray("jpeg"));
     }
 

@@ -89,7 +89,7 @@ struct CallJourney
             || !journey.typeInto(u"usernameField"_s, u"ann"_s) || !journey.typeInto(u"passwordField"_s, u"pw-ann"_s))
             return false;
         journey.press(Qt::Key_Return);
-        if (!journey.waitForShown(u"homePlaceholder"_s))
+        if (!journey.waitForShown(u"homeScreen"_s))
             return false;
         chat = journey.server().createDirectChat(ann, bob->account());
         return journey.waitForShown(u"homeChat_"_s + chat) && journey.click(u"homeChat_"_s + chat)
