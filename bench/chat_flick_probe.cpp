@@ -14,30 +14,25 @@
 #include "ui/chat/view_timer.h"
 #include "ui/engine_setup.h"
 
-#include <QElapsedTimer>
+#include "frame_times.h"
+
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
 
 int main(int argc, char **argv)
 {
-    // One thread and no wait for the display's refresh: a frame's time is its own work.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
+    useProbeRendering();
     QGuiApplication app(argc, argv);
     if (argc < 6)
         return 2;
@@ -59,7 +54,8 @@ int main(int argc, char **argv)
     setUpEngine(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("flickedChat"), &chat);
     QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = createProbeWindow(component, root, R"(
 import QtQuick
 import Varnel.Ui
 Window {
@@ -71,13 +67,9 @@ Window {
     ChatMessageList { anchors.fill: parent; chat: flickedChat; files: files; previews: previews }
 }
 )",
-                      QUrl(QStringLiteral("qrc:/flick.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+                                             QStringLiteral("qrc:/flick.qml"));
+    if (!window)
         return 3;
-    }
     auto *list = window->findChild<QQuickItem *>(QStringLiteral("messageList"));
     if (!list)
         return 4;
@@ -87,46 +79,23 @@ Window {
     if (argc < 7 || qstrcmp(argv[6], "sync") != 0)
         engine.setIncubationController(window->incubationController());
 
-    std::vector<double> frames;
-    QElapsedTimer sinceStep;
-    int settled = 0;
     // The fastest a flick moves the list, one frame's worth at 60 frames a second.
     const double step = list->property("maximumFlickVelocity").toDouble() / 60;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        // A few frames first for the window to settle on the newest end.
-        if (settled < 10) {
-            ++settled;
-            window->update();
-            return;
-        }
-        if (sinceStep.isValid())
-            frames.push_back(double(sinceStep.nsecsElapsed()) / 1e6);
+    const std::vector<double> frames = timeFrames(window, [list, step, rows] {
         const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
         const double y = list->property("contentY").toDouble();
         // Through the given number of rows (older pages keep coming while the list moves), or to
         // the far end of a shorter chat.
         int topRow = -1;
         QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, topRow), Q_ARG(qreal, 10.0), Q_ARG(qreal, y + 10));
-        if (y <= top + 0.5 || topRow >= rows - 1) {
-            QCoreApplication::quit();
-            return;
-        }
-        sinceStep.start();
+        if (y <= top + 0.5 || topRow >= rows - 1)
+            return false;
         list->setProperty("contentY", std::max(top, y - step));
-        window->update();
+        return true;
     });
-    window->update();
-    QGuiApplication::exec();
-
     if (frames.empty())
         return 5;
-    std::vector<double> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
-    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-    const double median = sorted[sorted.size() / 2];
-    std::printf("frames %zu\nworst_ms %.3f\np99_ms %.3f\nmedian_ms %.3f\nover_16ms %zu\nstep_px %.1f\nrows %d\n",
-                frames.size(), sorted.back(), p99, median,
-                size_t(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms >= 16; })), step,
-                chat.messageCount());
+    printFrameTimes(frames);
+    std::printf("step_px %.1f\nrows %d\n", step, chat.messageCount());
     return 0;
 }

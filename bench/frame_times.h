@@ -3,12 +3,39 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSurfaceFormat>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
+
+// One thread and no wait for the display's refresh, so a frame's time is its own work. Called
+// before the application is made.
+inline void useProbeRendering()
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+// The probe's window made from its QML text into `root`; null, with the errors on standard
+// error, when the text makes no window.
+inline QQuickWindow *createProbeWindow(QQmlComponent &component, std::unique_ptr<QObject> &root, const QByteArray &qml,
+                                       const QString &url)
+{
+    component.setData(qml, QUrl(url));
+    root.reset(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window)
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    return window;
+}
 
 // The frame times of a probe: after ten frames to settle, `step` moves the view once per frame
 // and the time from that step to the frame's swap is one sample, until `step` says it is done.
@@ -35,6 +62,27 @@ inline std::vector<double> timeFrames(QQuickWindow *window, const std::function<
     window->update();
     QGuiApplication::exec();
     return frames;
+}
+
+// The fastest a flick moves a view, one frame's worth at 60 frames a second.
+inline double flickStep(const QQuickItem *view)
+{
+    return view->property("maximumFlickVelocity").toDouble() / 60;
+}
+
+// The frame times of moving a flickable view down by one flick step a frame, to its end.
+inline std::vector<double> timeFlickToEnd(QQuickWindow *window, QQuickItem *view)
+{
+    const double step = flickStep(view);
+    return timeFrames(window, [view, step] {
+        const double end = view->property("originY").toDouble() + view->property("contentHeight").toDouble()
+                         - view->height();
+        const double y = view->property("contentY").toDouble();
+        if (y >= end - 0.5)
+            return false;
+        view->setProperty("contentY", std::min(end, y + step));
+        return true;
+    });
 }
 
 // "frames", "worst_ms", "p99_ms", "median_ms" and "over_16ms" lines on standard output.

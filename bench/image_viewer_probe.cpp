@@ -6,6 +6,8 @@
 // Argument: the photo's size in megapixels (24 unless given).
 #include "ui/engine_setup.h"
 
+#include "frame_times.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,7 +16,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -52,11 +53,7 @@ QString writePhoto(const QString &dir, double megapixels)
 
 int main(int argc, char **argv)
 {
-    // One thread and no wait for the display's refresh: a frame's time is its own work.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
+    useProbeRendering();
     QGuiApplication app(argc, argv);
     const double megapixels = argc > 1 ? std::max(0.1, QString::fromLocal8Bit(argv[1]).toDouble()) : 24.0;
 
@@ -66,7 +63,8 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     setUpEngine(engine);
     QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = createProbeWindow(component, root, R"(
 import QtQuick
 import Varnel.Ui
 Window {
@@ -84,13 +82,9 @@ Window {
     }
 }
 )",
-                      QUrl(QStringLiteral("qrc:/viewer_probe.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+                                             QStringLiteral("qrc:/viewer_probe.qml"));
+    if (!window)
         return 3;
-    }
 
     std::vector<double> frames;
     QElapsedTimer sinceFrame;
@@ -121,11 +115,7 @@ Window {
 
     if (frames.empty() || readyMs < 0)
         return 5;
-    std::vector<double> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
-    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-    std::printf("megapixels %.1f\nframes %zu\nworst_ms %.3f\np99_ms %.3f\nmedian_ms %.3f\nover_16ms %zu\nready_ms %.1f\n",
-                megapixels, frames.size(), sorted.back(), p99, sorted[sorted.size() / 2],
-                size_t(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms >= 16; })), readyMs);
+    std::printf("megapixels %.1f\nready_ms %.1f\n", megapixels, readyMs);
+    printFrameTimes(frames);
     return 0;
 }

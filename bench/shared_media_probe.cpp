@@ -19,7 +19,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -47,11 +46,7 @@ QImage picture(int index)
 
 int main(int argc, char **argv)
 {
-    // One thread and no wait for the display's refresh: a frame's time is its own work.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
+    useProbeRendering();
     QGuiApplication app(argc, argv);
     const int cells = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const int distinct = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 500);
@@ -77,7 +72,8 @@ int main(int argc, char **argv)
     setUpEngine(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("benchGrid"), &grid);
     QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = createProbeWindow(component, root, R"(
 import QtQuick
 import Varnel.Ui
 Window {
@@ -87,26 +83,15 @@ Window {
     SharedMediaGridView { anchors.fill: parent; grid: benchGrid }
 }
 )",
-                      QUrl(QStringLiteral("qrc:/shared_media_probe.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+                                             QStringLiteral("qrc:/shared_media_probe.qml"));
+    if (!window)
         return 3;
-    }
     auto *view = window->findChild<QQuickItem *>(QStringLiteral("sharedGrid"));
     if (!view)
         return 4;
 
-    const double step = view->property("maximumFlickVelocity").toDouble() / 60;
-    const std::vector<double> frames = timeFrames(window, [view, step] {
-        const double bottom = view->property("contentHeight").toDouble() - view->height();
-        const double y = view->property("contentY").toDouble();
-        if (y >= bottom - 0.5)
-            return false;
-        view->setProperty("contentY", std::min(bottom, y + step));
-        return true;
-    });
+    const double step = flickStep(view);
+    const std::vector<double> frames = timeFlickToEnd(window, view);
     if (frames.empty())
         return 5;
     std::printf("cells %d\ndistinct_files %d\nstep_px %.1f\n", cells, distinct, step);
