@@ -55,11 +55,16 @@ Item {
         anchors.right: infoPane.visible ? infoPane.left : parent.right
         height: parent.height
 
-        // The wallpaper is laid in here by the window.
+        // With no chat open: the chat wallpaper and a hint over it.
         Item {
             objectName: "homeEmptyPane"
             anchors.fill: parent
             visible: wide.home.selectedId === ""
+
+            ChatWallpaper {
+                objectName: "homeEmptyWallpaper"
+                anchors.fill: parent
+            }
 
             Rectangle {
                 objectName: "selectChatHint"
