@@ -429,5 +429,7 @@ QCoro::Task<std::optional<QString>> LocalDemoRepository::avatarFile(QString user
 
 QCoro::Task<void> LocalDemoRepository::deleteAvatar(QString)
 {
-    co_await updateProfile(ProfileChange{.removeAvatar = true});
+    // Built before the co_await: GCC 12 destroys a braced temporary inside one twice.
+    ProfileChange change{.removeAvatar = true};
+    co_await updateProfile(std::move(change));
 }

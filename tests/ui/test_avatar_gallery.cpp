@@ -370,13 +370,6 @@ class TestAvatarGalleryView : public QObject
     }
 
 private Q_SLOTS:
-    // These views pass, but the test program's heap is found corrupted when it ends after them
-    // (glibc aborts): they run only on request until the cause is found.
-    void initTestCase()
-    {
-        if (!qEnvironmentVariableIsSet("VARNEL_GALLERY_VIEW_TESTS"))
-            QSKIP("set VARNEL_GALLERY_VIEW_TESTS=1: heap corruption at exit after these views");
-    }
     void init() { f.start(); }
     void cleanup() { f.stop(); }
 

@@ -106,7 +106,9 @@ QCoro::Task<void> AvatarGalleryState::_lookUpAndLoad(QString userId)
     }
     if (!self)
         co_return;
-    co_await load(profile.value_or(UserProfile{.id = userId}));
+    // Built before the co_await: GCC 12 destroys a braced temporary inside one twice.
+    UserProfile shown = profile.value_or(UserProfile{.id = userId});
+    co_await load(std::move(shown));
 }
 
 QCoro::Task<void> AvatarGalleryState::load(UserProfile profile)
