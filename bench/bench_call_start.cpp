@@ -97,7 +97,8 @@ struct Pair
 };
 
 // From the press of the call button to the callee ringing: the microphone opened, the peer
-// connection made, the offer written and relayed. The stall counter covers press to active.
+// connection made, the offer written and relayed. The stall counter covers press to hang-up
+// (every pipeline gone).
 void pressToRinging(benchmark::State &state)
 {
     resultOf(media::ensureStarted());
@@ -119,8 +120,8 @@ void pressToRinging(benchmark::State &state)
         const bool active = pair.watch.waitUntil([&pair] {
             return pair.alice.call()->state() == CallState::Active && pair.bob.call()->state() == CallState::Active;
         });
-        stall = std::max(stall, pair.watch.longestStallMs);
         pair.hangUp();
+        stall = std::max(stall, pair.watch.longestStallMs);
         if (!rang || !active) {
             state.SkipWithError("the call did not come up");
             break;

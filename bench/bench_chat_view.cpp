@@ -3,6 +3,7 @@
 // chat, a page of older messages into the model, one incoming message into the model, and the
 // frame times of flicking through thousands of rows (a probe process with a window: run under
 // xvfb-run).
+#include "probe_counters.h"
 #include "workspace.h"
 
 #include "core/time.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -207,22 +207,12 @@ BENCHMARK(composerDraftSave)->Name("chat_view/composer/draft_save")->Unit(benchm
 void flick(benchmark::State &state)
 {
     for (auto _ : state) {
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString copy = QDir(bench::scratchDir(QStringLiteral("chat_flick"))).filePath(QStringLiteral("ws.db"));
         QFile::copy(bench::workspacePath(), copy);
-        probe.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("chat_flick_probe")),
-                    {copy, bench::databaseKey(), bench::me,
-                     bench::chatId(0), QString::number(bench::scale().bigChatMessages < 5000 ? 300 : 5000)});
-        if (!probe.waitForFinished(300'000) || probe.exitCode() != 0) {
-            state.SkipWithError("the probe failed (is there a display?)");
+        if (!bench::runProbe(state, QStringLiteral("chat_flick_probe"),
+                             {copy, bench::databaseKey(), bench::me, bench::chatId(0),
+                              QString::number(bench::scale().bigChatMessages < 5000 ? 300 : 5000)}))
             return;
-        }
-        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 2)
-                state.counters[parts[0].toStdString()] = parts[1].toDouble();
-        }
     }
 }
 BENCHMARK(flick)->Name("chat_view/flick/frames")->Unit(benchmark::kSecond)->Iterations(1);

@@ -2,6 +2,7 @@
 #include "workspace.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -31,5 +32,8 @@ int main(int argc, char **argv)
         return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Pooled workers that used OpenSSL must be gone before its exit handlers free what they hold
+    // (bounded: a worker stuck in a call must not keep the process from ending).
+    QThreadPool::globalInstance()->waitForDone(5000);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One thread and no wait for the display's refresh, so a frame's time is its own work. Called
@@ -44,7 +45,7 @@ inline std::vector<double> timeFrames(QQuickWindow *window, const std::function<
     std::vector<double> frames;
     QElapsedTimer sinceStep;
     int settled = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (settled < 10) {
             ++settled;
             window->update();
@@ -61,6 +62,8 @@ inline std::vector<double> timeFrames(QQuickWindow *window, const std::function<
     });
     window->update();
     QGuiApplication::exec();
+    // The window outlives this call in probes that time several steps.
+    QObject::disconnect(connection);
     return frames;
 }
 
@@ -85,12 +88,20 @@ inline std::vector<double> timeFlickToEnd(QQuickWindow *window, QQuickItem *view
     });
 }
 
-// "frames", "worst_ms", "p99_ms", "median_ms" and "over_16ms" lines on standard output.
-inline void printFrameTimes(std::vector<double> frames)
+// "<prefix>frames", "<prefix>worst_ms", "<prefix>p99_ms", "<prefix>median_ms" and
+// "<prefix>over_16ms" lines on standard output, for a probe that reports several runs.
+inline void printFrameTimes(const char *prefix, std::vector<double> frames)
 {
     std::sort(frames.begin(), frames.end());
     const double p99 = frames[std::min(frames.size() - 1, size_t(double(frames.size()) * 0.99))];
     const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms >= 16; });
-    std::printf("frames %zu\nworst_ms %.3f\np99_ms %.3f\nmedian_ms %.3f\nover_16ms %zu\n", frames.size(),
-                frames.back(), p99, frames[frames.size() / 2], size_t(over));
+    std::printf("%sframes %zu\n%sworst_ms %.3f\n%sp99_ms %.3f\n%smedian_ms %.3f\n%sover_16ms %zu\n", prefix,
+                frames.size(), prefix, frames.back(), prefix, p99, prefix, frames[frames.size() / 2], prefix,
+                size_t(over));
+}
+
+// "frames", "worst_ms", "p99_ms", "median_ms" and "over_16ms" lines on standard output.
+inline void printFrameTimes(std::vector<double> frames)
+{
+    printFrameTimes("", std::move(frames));
 }

@@ -4,12 +4,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Varnel.Ui
 
-// The bar over a phase screen: a back button and the title, on the theme's bar colour.
+// The bar over a phase screen: a back button and the title, on the theme's bar colour. A page
+// that is a place of its own (a phone tab) has nothing to go back to and shows no button.
 ToolBar {
     id: bar
     property string title
     // The back button's tooltip; none when empty.
     property string backTip
+    property bool backShown: true
     signal back()
 
     padding: 0
@@ -22,6 +24,7 @@ ToolBar {
 
         ToolButton {
             objectName: "appBarBack"
+            visible: bar.backShown
             icon.source: "image://icon/arrow_back/" + Theme.onBar
             Accessible.name: bar.backTip
             ToolTip.visible: hovered && bar.backTip !== ""
@@ -31,7 +34,7 @@ ToolBar {
         Label {
             objectName: "appBarTitle"
             Layout.fillWidth: true
-            Layout.leftMargin: 8
+            Layout.leftMargin: bar.backShown ? 8 : 16
             elide: Text.ElideRight
             textFormat: Text.PlainText
             text: bar.title

@@ -163,19 +163,40 @@ Item {
         Repeater {
             id: tiles
             model: body.others
-            // Audio and video play here; voice notes and round notes wait for their own
-            // players and, like every other file, show as a file tile that opens it.
+            // Voice and round notes are told by their names alone, before the MIME type;
+            // other audio and video play here; every other file is a tile that opens it.
             delegate: Loader {
                 id: slot
                 required property var modelData
                 readonly property string mime: String(modelData.mime)
-                readonly property bool note: String(modelData.name).startsWith("voice_")
-                                             || String(modelData.name).startsWith("round_")
+                readonly property string note: NoteKinds.kindOf(String(modelData.name))
                 readonly property real naturalWidth: item ? item.naturalWidth : 0
-                // The video tile keeps its own width; everything else takes the column's.
-                width: !note && mime.startsWith("video/") ? Math.min(280, main.width) : main.width
-                sourceComponent: note ? fileTile : mime.startsWith("audio/") ? audioTile
+                // The video tile and the round note keep their own widths; everything else
+                // takes the column's.
+                width: note === "round" ? Math.min(220, main.width)
+                     : note === "" && mime.startsWith("video/") ? Math.min(280, main.width) : main.width
+                sourceComponent: note === "voice" ? voiceNote : note === "round" ? roundNote
+                               : mime.startsWith("audio/") ? audioTile
                                : mime.startsWith("video/") ? videoTile : fileTile
+
+                Component {
+                    id: voiceNote
+                    VoiceAttachment {
+                        attachment: slot.modelData
+                        files: body.row ? body.row.files : null
+                        accent: body.row ? body.row.accentColor : "black"
+                        secondary: body.row ? body.row.metaColor : "black"
+                    }
+                }
+                Component {
+                    id: roundNote
+                    RoundVideoNote {
+                        attachment: slot.modelData
+                        files: body.row ? body.row.files : null
+                        accent: body.row ? body.row.accentColor : "black"
+                        size: 220
+                    }
+                }
 
                 Component {
                     id: fileTile

@@ -88,6 +88,8 @@ Item {
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
             visible: screen.canMinimize
             icon.source: "image://icon/arrow_downward/white"
+            // The control style would tint it with the light theme's dark text colour.
+            icon.color: "white"
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("call_minimize")
             onClicked: screen.minimize()

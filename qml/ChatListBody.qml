@@ -135,6 +135,11 @@ Item {
             height: body.bottomSpace
         }
         delegate: ChatListRow {
+            // A row kept for reuse (its chat left the list) is nobody's row until it is reused.
+            property bool pooled: false
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
+            objectName: pooled ? "" : "homeChat_" + chatId
             width: ListView.view.width
             listModel: body.home.chats
             selectable: !body.phone

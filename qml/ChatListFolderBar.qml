@@ -21,6 +21,16 @@ Rectangle {
     property bool phone: false
     signal chosen(string folderId)
     signal folderPressed(string folderId)
+    onFolderPressed: openFolderSettings()
+
+    // The folders page on its own, 440 wide in wide windows; a long press on a tab opens it.
+    function openFolderSettings() {
+        return Navigator.show(bar, foldersPage, {}, 440)
+    }
+    Component {
+        id: foldersPage
+        FoldersPage { }
+    }
 
     readonly property color indicatorColor: phone ? "white" : Theme.primary
     readonly property color mutedColor: phone ? Theme.chat.onBarMuted : Theme.onSurfaceVariant

@@ -125,11 +125,9 @@ Rectangle {
             onChosen: folderId => pane.home.selectFolder(folderId)
         }
 
-        // The update banner's place: it comes with the update check.
-        Item {
-            objectName: "homeUpdateBanner"
+        UpdateBanner {
             Layout.fillWidth: true
-            Layout.preferredHeight: 0
+            Layout.preferredHeight: implicitHeight
         }
 
         ChatListBody {

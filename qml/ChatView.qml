@@ -13,6 +13,10 @@ Item {
     // Fixed at creation: another chat is another view.
     required property string chatId
     property bool standalone: true
+    // A message to open the chat at (from the message search); cleared once asked for.
+    property string openAtMessageId: ""
+    // function(chatId) of the screen that holds the view: a chat chosen from a profile opens there.
+    property var selectChat: null
     signal closeRequested()
     signal infoRequested()
 
@@ -85,6 +89,19 @@ Item {
         Navigator.close(view)
     }
 
+    function revealPending() {
+        if (chatState.loading || !chatState.hasChat || openAtMessageId === "")
+            return
+        const messageId = openAtMessageId
+        openAtMessageId = ""
+        chatState.revealMessage(messageId)
+    }
+    onOpenAtMessageIdChanged: revealPending()
+    Connections {
+        target: chatState
+        function onLoadingChanged() { view.revealPending() }
+    }
+
     ChatViewState {
         id: chatState
         chatId: view.chatId
@@ -120,6 +137,11 @@ Item {
             messageMenu.show(messageId, items, actions.quickReactions, globalPosition, longPress)
         onForwardPickerRequested: (messageIds, chats, fromSelection) => forwardDialog.ask(messageIds, chats, fromSelection)
         onDeleteDialogRequested: (messageIds, plan) => deleteDialog.ask(messageIds, plan)
+        onProfileRequested: userId => Navigator.show(view, profilePage, { userId: userId, selectChat: view.selectChat }, 400)
+    }
+    Component {
+        id: profilePage
+        ProfilePage { }
     }
     property alias selection: selection
     property alias actions: actions

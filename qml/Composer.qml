@@ -13,6 +13,7 @@ Rectangle {
 
     required property ChatViewState chat
     readonly property alias composerState: composer
+    readonly property alias recordState: recorder
     readonly property alias field: field
     signal jumpToNewest()
 
@@ -35,6 +36,24 @@ Rectangle {
                 bar.forceActiveFocus()
         }
         onEditRequested: (start, end, replacement, cursorAfter) => field.apply(start, end, replacement, cursorAfter)
+    }
+
+    RecordButtonState {
+        id: recorder
+        composer: composer
+        onRoundRequested: {
+            const page = roundPage.createObject(bar)
+            page.open()
+        }
+    }
+    // Made over the chat for each round note; it goes with the composer when the chat closes.
+    Component {
+        id: roundPage
+        RoundRecorderPage {
+            // Through the bar: inside the page, "composer" is the page's own property.
+            composer: bar.composerState
+            onClosed: destroy()
+        }
     }
 
     FontMetrics {
@@ -120,8 +139,16 @@ Rectangle {
             Layout.margins: 4
             spacing: 2
 
+            RecordingBar {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                visible: recorder.recording
+                recordState: recorder
+            }
+
             ToolButton {
                 objectName: "emojiButton"
+                visible: !recorder.recording
                 Layout.alignment: Qt.AlignBottom
                 focusPolicy: Qt.NoFocus
                 icon.source: "image://icon/" + (composer.emojiOpen ? "keyboard" : "mood") + "/" + Theme.onSurfaceVariant
@@ -133,6 +160,7 @@ Rectangle {
             ScrollView {
                 id: scroller
                 objectName: "composerScroll"
+                visible: !recorder.recording
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 // One to six lines, then the field scrolls inside.
@@ -200,19 +228,23 @@ Rectangle {
                 }
             }
 
-            // The attach button's place: it comes with the attachments of the bar.
-            Item {
-                objectName: "attachPlace"
-                visible: false
+            ToolButton {
+                objectName: "attachButton"
+                Layout.alignment: Qt.AlignBottom
+                visible: !composer.editing && !recorder.recording
+                focusPolicy: Qt.NoFocus
+                icon.source: "image://icon/attach_file/" + Theme.onSurfaceVariant
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.t("attach")
+                onClicked: composer.attach()
             }
 
-            // The send button, or in its place while the field is blank the record button's
-            // place, shown as a disabled send button.
+            // The send button, or in its place while the field is blank the record button.
             Item {
                 Layout.alignment: Qt.AlignBottom
-                implicitWidth: sendButton.implicitWidth
-                implicitHeight: sendButton.implicitHeight
-                readonly property bool sendShown: composer.hasText || composer.editing
+                implicitWidth: Math.max(sendButton.implicitWidth, recordButton.implicitWidth)
+                implicitHeight: Math.max(sendButton.implicitHeight, recordButton.implicitHeight)
+                readonly property bool sendShown: (composer.hasText || composer.editing) && !recorder.recording
 
                 ToolButton {
                     id: sendButton
@@ -227,14 +259,15 @@ Rectangle {
                     ToolTip.text: Tr.t("send")
                     onClicked: composer.sendClicked()
                 }
-                ToolButton {
-                    objectName: "recordPlace"
+                ComposerRecordButton {
+                    id: recordButton
                     anchors.centerIn: parent
-                    enabled: false
+                    recordState: recorder
+                    // Shrinking away, it must not take the send button's clicks.
+                    enabled: !parent.sendShown
                     visible: scale > 0
                     scale: parent.sendShown ? 0 : 1
                     Behavior on scale { NumberAnimation { duration: 150 } }
-                    icon.source: "image://icon/send/" + Theme.onSurfaceVariant
                 }
             }
         }

@@ -24,9 +24,49 @@ Item {
         ignoreUnknownSignals: true
         function onPickChatRequested(id, request) { sendToDialog.createObject(layer, { requestId: id, request: request }).open() }
     }
+    // The settings pages' pickers.
+    Connections {
+        target: DialogHost
+        ignoreUnknownSignals: true
+        function onEmojiStatusRequested(id, request) { emojiStatusDialog.createObject(layer, { requestId: id, request: request }).open() }
+        function onSheetRequested(id, request) { settingsSheet.createObject(layer, { requestId: id, request: request }).open() }
+    }
+    Component {
+        id: emojiStatusDialog
+        EmojiStatusDialog { }
+    }
+    Component {
+        id: settingsSheet
+        SettingsSheet { }
+    }
     Component {
         id: sendToDialog
         HomeSendToDialog { }
+    }
+    Connections {
+        target: DialogHost
+        ignoreUnknownSignals: true
+        function onPickUsersRequested(id, request) { pickUsersDialog.createObject(layer, { requestId: id, request: request }).open() }
+    }
+    Component {
+        id: pickUsersDialog
+        PickUsersDialog { }
+    }
+    Connections {
+        target: DialogHost
+        function onAvatarEditorRequested(id, request) { avatarEditor.createObject(layer, { requestId: id, request: request }).open() }
+    }
+    Component {
+        id: avatarEditor
+        AvatarEditor { }
+    }
+    Connections {
+        target: Updates
+        function onDialogRequested(dialog) { updateDialog.createObject(layer, { dialogState: dialog }).open() }
+    }
+    Component {
+        id: updateDialog
+        UpdateDialog { }
     }
     Connections {
         target: App
@@ -119,11 +159,26 @@ Item {
                 implicitHeight: contentHeight
                 model: choose.request.options || []
                 delegate: ItemDelegate {
+                    objectName: "chooseOption" + index
                     width: ListView.view.width
-                    contentItem: Label {
-                        text: modelData
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                    // A choice with a current value shows radio rows, that value marked.
+                    readonly property bool marked: choose.request.current !== undefined
+                    contentItem: RowLayout {
+                        spacing: 8
+                        RadioButton {
+                            visible: parent.parent.marked
+                            checked: index === choose.request.current
+                            checkable: false
+                            focusPolicy: Qt.NoFocus
+                            padding: 0
+                            onClicked: { choose.answer = index; choose.close() }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
                     }
                     onClicked: { choose.answer = index; choose.close() }
                 }

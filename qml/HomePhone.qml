@@ -31,15 +31,29 @@ Item {
             id: chats
             home: phone.home
         }
-        HomeLaterPage { objectName: "phoneContacts"; later: "later_contacts" }
-        HomeLaterPage {
-            objectName: "phoneSettings"
-            later: "later_settings"
-            withAccountActions: true
-            onLeaveRequested: phone.leaveRequested()
-            onLockRequested: phone.lockRequested()
+        Item {
+            objectName: "phoneContacts"
+            ContactsPage {
+                anchors.fill: parent
+                embedded: true
+                repository: phone.home.repository
+                selectChat: chatId => phone.home.open(chatId)
+                addContact: () => phone.home.newChat()
+            }
         }
-        HomeLaterPage { objectName: "phoneProfile"; later: "later_profile" }
+        SettingsHub {
+            objectName: "phoneSettings"
+            inTab: true
+        }
+        Item {
+            objectName: "phoneProfile"
+            ProfilePage {
+                anchors.fill: parent
+                userId: phone.home.meId
+                repository: phone.home.repository
+                selectChat: chatId => phone.home.open(chatId)
+            }
+        }
     }
 
     RoundButton {

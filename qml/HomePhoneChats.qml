@@ -32,7 +32,7 @@ Rectangle {
         anchors.fill: parent
         home: tab.home
         phone: true
-        topSpace: tab.barHeight + tab.searchHeight + tab.folderHeight
+        topSpace: tab.barHeight + tab.searchHeight + tab.folderHeight + phoneBanner.implicitHeight
     }
 
     Connections {
@@ -60,6 +60,13 @@ Rectangle {
         folders: tab.home.tabs
         currentId: tab.home.folderId
         onChosen: folderId => tab.home.selectFolder(folderId)
+    }
+
+    UpdateBanner {
+        id: phoneBanner
+        y: tab.barHeight + tab.searchHeight - tab.searchHidden + tab.folderHeight
+        width: parent.width
+        height: implicitHeight
     }
 
     // The search header.

@@ -19,16 +19,18 @@ FocusScope {
     HomeState {
         id: screenState
         windowWidth: screen.width
-        onChatPageRequested: chatId => screen.pushPage(chatPage, { chatId: chatId })
-        onInfoPageRequested: chatId => screen.pushLater("later_chat_info", "")
+        onChatPageRequested: chatId => screen.pushPage(chatPage, { chatId: chatId, openAtMessageId: screen.takeOpenAt(chatId) })
+        onInfoPageRequested: chatId => screen.pushPage(infoPage, { chatId: chatId })
         onNoticeRequested: notice => screen.showNotice(notice)
         onSearchFieldFocusRequested: if (wideLoader.item) wideLoader.item.focusSearch()
-        onNewChatRequested: screen.pushLater("later_new_chat", Tr.t("new_chat"))
-        onSearchScreenRequested: query => screen.pushLater("later_search", Tr.t("search"))
+        onNewChatRequested: screen.newChat()
+        onSearchScreenRequested: query => screen.pushPage(searchPage, { initialQuery: query })
         onSettingsRequested: screen.pushSettings()
-        onMyProfileRequested: screen.pushLater("later_profile", Tr.t("my_profile"))
-        onContactsRequested: screen.pushLater("later_contacts", Tr.t("contacts"))
+        onMyProfileRequested: screen.showProfile(screenState.meId)
+        onContactsRequested: screen.showContacts()
         onScrollToTopRequested: if (phoneLoader.item) phoneLoader.item.scrollToTop()
+        onUpdateCheckDue: Updates.autoCheck()
+        onWhatsNewRequested: sinceVersion => screen.showWhatsNew(sinceVersion)
     }
     DrawerState { id: drawerState }
 
@@ -43,8 +45,57 @@ FocusScope {
     function pushLater(later, title) {
         return pushPage(laterPage, { later: later, title: title })
     }
+    // A 420-wide dialog in wide windows, a pushed page below.
+    Component {
+        id: aboutPage
+        AboutPage { }
+    }
+    // Goes with the screen (a lock or another account); the update checks wait for its closing.
+    Component {
+        id: whatsNewDialog
+        ChangelogWhatsNewDialog { }
+    }
+    function showWhatsNew(sinceVersion) {
+        const dialog = whatsNewDialog.createObject(screen, { entries: Updates.changelog(sinceVersion) })
+        dialog.closed.connect(screenState.whatsNewClosed)
+        dialog.open()
+    }
     function pushSettings() {
-        return pushPage(laterPage, { later: "later_settings", title: Tr.t("settings"), withAccountActions: true })
+        return Navigator.show(screen, settingsHub, {}, 420)
+    }
+    function pickEmojiStatus() {
+        const picker = emojiStatusPicker.createObject(screen, { requestId: -1, request: { hasStatus: drawerState.hasEmojiStatus } })
+        picker.closed.connect(() => drawerState.applyEmojiStatus(picker.answer))
+        picker.open()
+    }
+    // A chat opened from the message search opens at the chosen message.
+    property var openAt: null
+    function takeOpenAt(chatId) {
+        const messageId = openAt && openAt.chatId === chatId ? openAt.messageId : ""
+        openAt = null
+        return messageId
+    }
+    function openAtMessage(chatId, messageId) {
+        openAt = { chatId: chatId, messageId: messageId }
+        screenState.open(chatId)
+        if (openAt && wideLoader.item)
+            wideLoader.item.revealMessage(chatId, takeOpenAt(chatId))
+    }
+    // The wide layout's new-chat dialog, the phone's new-message page; the chat chosen opens here.
+    function newChat() {
+        if (screenState.wide)
+            newChatDialog.createObject(screen, { repository: screenState.repository }).open()
+        else
+            pushPage(newMessagePage, { repository: screenState.repository })
+    }
+    function showProfile(userId) {
+        return Navigator.show(screen, profilePage, { userId: userId, selectChat: chatId => screenState.open(chatId) }, 400)
+    }
+    function showContacts() {
+        return Navigator.show(screen, contactsPage, {
+            selectChat: chatId => screenState.open(chatId),
+            addContact: () => screen.newChat(),
+        }, 400)
     }
     function showNotice(value) {
         notice.showNotice({
@@ -61,7 +112,49 @@ FocusScope {
 
     Component {
         id: chatPage
-        ChatView { standalone: true }
+        ChatView {
+            standalone: true
+            selectChat: chatId => screenState.open(chatId)
+            onInfoRequested: screen.pushPage(infoPage, { chatId: chatId })
+        }
+    }
+    Component {
+        id: searchPage
+        SearchScreen {
+            repository: screenState.repository
+            onResultChosen: (chatId, messageId) => screen.openAtMessage(chatId, messageId)
+        }
+    }
+    Component {
+        id: infoPage
+        ChatInfoPage {
+            repository: screenState.repository
+            onChatSelected: chatId => screenState.open(chatId)
+        }
+    }
+    Component {
+        id: settingsHub
+        SettingsHub { }
+    }
+    Component {
+        id: emojiStatusPicker
+        EmojiStatusDialog { }
+    }
+    Component {
+        id: newChatDialog
+        NewChatDialog { onChatChosen: chatId => screenState.open(chatId) }
+    }
+    Component {
+        id: newMessagePage
+        NewMessagePage { onChatChosen: chatId => screenState.open(chatId) }
+    }
+    Component {
+        id: profilePage
+        ProfilePage { }
+    }
+    Component {
+        id: contactsPage
+        ContactsPage { }
     }
     Component {
         id: laterPage
@@ -72,6 +165,12 @@ FocusScope {
     }
 
     Keys.onPressed: event => {
+        // The settings' shortcut also in narrow windows, where they open as a page.
+        if (!screenState.wide && event.key === Qt.Key_Comma && (event.modifiers & Qt.ControlModifier)) {
+            screenState.openSettings()
+            event.accepted = true
+            return
+        }
         if (!screenState.wide)
             return
         if (screenState.handleKey(event.key, event.modifiers))
@@ -91,8 +190,10 @@ FocusScope {
         sourceComponent: HomeWide {
             home: screenState
             onMenuRequested: screen.openDrawer()
+            onMediaPageRequested: (kind, path, name) => infoMedia.open(Navigator.stackOf(screen), kind, path, name)
         }
     }
+    SharedMediaOpener { id: infoMedia }
     Loader {
         id: phoneLoader
         anchors.fill: parent
@@ -154,8 +255,8 @@ FocusScope {
         onNewGroupChosen: screenState.newChat()
         onContactsChosen: screenState.openContacts()
         onMyProfileChosen: screenState.openMyProfile()
-        onEmojiStatusChosen: screen.pushLater("later_emoji_status", Tr.t("set_emoji_status"))
-        onAboutChosen: screen.pushLater("later_about", "Varnel")
+        onEmojiStatusChosen: screen.pickEmojiStatus()
+        onAboutChosen: Navigator.show(screen, aboutPage, {}, 460)
         onAccountChosen: key => drawerState.switchAccount(key)
         onAddAccountChosen: drawerState.addAccount()
         onSwitchProfileChosen: drawerState.switchProfile()

@@ -11,7 +11,17 @@ Item {
 
     required property HomeState home
     signal menuRequested()
+    // A picture or a video of the information panel's shared section.
+    signal mediaPageRequested(string page, string path, string name)
 
+    // The open chat's view scrolls to the message once it has loaded.
+    function revealMessage(chatId, messageId) {
+        for (let i = 0; i < chatViews.count; ++i) {
+            const view = chatViews.itemAt(i)
+            if (view && view.chatId === chatId)
+                view.openAtMessageId = messageId
+        }
+    }
     function focusSearch() {
         if (paneLoader.item && paneLoader.item.focusSearch)
             paneLoader.item.focusSearch()
@@ -85,6 +95,7 @@ Item {
 
         // One view per chat id: another chat gets a fresh conversation state.
         Repeater {
+            id: chatViews
             model: wide.home.selectedId !== "" ? [wide.home.selectedId] : []
             delegate: ChatView {
                 required property string modelData
@@ -92,6 +103,7 @@ Item {
                 height: chatPane.height
                 chatId: modelData
                 standalone: false
+                selectChat: chatId => wide.home.open(chatId)
                 onCloseRequested: wide.home.closeChat()
                 onInfoRequested: wide.home.onInfo()
             }
@@ -111,11 +123,20 @@ Item {
             height: parent.height
             color: Theme.divider
         }
-        HomeLaterPage {
-            x: 1
-            width: 340
-            height: parent.height
-            later: "later_chat_info"
+        // One panel per chat id, as for the chat view.
+        Repeater {
+            model: wide.home.infoVisible ? [wide.home.selectedId] : []
+            delegate: ChatInfoPanel {
+                required property string modelData
+                x: 1
+                width: 340
+                height: infoPane.height
+                repository: wide.home.repository
+                chatId: modelData
+                onCloseRequested: wide.home.showInfo = false
+                onChatSelected: chatId => wide.home.open(chatId)
+                onMediaPageRequested: (kind, path, name) => wide.mediaPageRequested(kind, path, name)
+            }
         }
     }
 }

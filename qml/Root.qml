@@ -26,6 +26,8 @@ Item {
         id: screen
         objectName: "phaseScreen"
         anchors.fill: parent
+        // The screen takes the keys from the start, before anything in it was clicked.
+        focus: true
         sourceComponent: root.showLock ? lock : root.phaseScreen
     }
 

@@ -21,18 +21,7 @@ Page {
         anchors.fill: parent
         repository: page.repository
         chatId: page.chatId
-        onPageRequested: (kind, path, name) => {
-            const stack = Navigator.stackOf(page)
-            if (!stack)
-                return
-            if (kind === "video")
-                stack.pushPage(videoPage, { path: path, title: name })
-            else if (kind === "image")
-                stack.pushPage(imagePage, { path: path, name: name,
-                                            saveAction: () => Files.saveFileAs(path, name) })
-            else
-                AttachmentOpener.open({ name: name }, path)
-        }
+        onPageRequested: (kind, path, name) => opener.open(Navigator.stackOf(page), kind, path, name)
     }
     Text {
         objectName: "sharedNothing"
@@ -43,14 +32,5 @@ Page {
         color: Theme.onSurfaceVariant
         font.pixelSize: 15 * Theme.textScale
     }
-    Component {
-        id: imagePage
-        ImageViewerScreen {}
-    }
-    Component {
-        id: videoPage
-        VideoPlayerScreen {
-            onSaveRequested: Files.saveFileAs(playerState.openedPath, title)
-        }
-    }
+    SharedMediaOpener { id: opener }
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Layouts
 import Varnel.Ui
 
 // A user's display name on one line, then the emoji status when there is one. The row is as
 // wide as its content; when room is short the name is cut, never the badge.
-RowLayout {
+// Placed by hand, not by a RowLayout: a layout keeps the name's old width when its font changes
+// after it is shown (a weight set by the caller), and cut short names.
+Item {
     id: row
 
     property var profile
@@ -15,14 +16,16 @@ RowLayout {
 
     readonly property real baseSize: font.pixelSize > 0 ? font.pixelSize : 15
     readonly property alias truncated: name.truncated
+    readonly property real badgeRoom: badge.shown ? gap.width + badge.implicitWidth : 0
 
-    spacing: 0
+    implicitWidth: name.implicitWidth + badgeRoom
+    implicitHeight: Math.max(name.implicitHeight, badge.height)
 
     Text {
         id: name
         objectName: "userNameText"
-        Layout.fillWidth: true
-        Layout.maximumWidth: implicitWidth
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, row.width - row.badgeRoom))
         text: row.profile ? row.profile.displayName : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -30,17 +33,18 @@ RowLayout {
         font: row.font
         color: row.color
     }
-    // The gap lives in an item of its own: RowLayout spacing would stay without a badge.
     Item {
+        id: gap
         objectName: "userNameGap"
         visible: badge.shown
-        Layout.preferredWidth: 4
-        Layout.minimumWidth: 4
+        x: name.width
+        width: 4
     }
     UserBadge {
         id: badge
         objectName: "userNameBadge"
-        Layout.minimumWidth: implicitWidth
+        x: name.width + gap.width
+        anchors.verticalCenter: parent.verticalCenter
         profile: row.profile
         size: 0.95 * row.baseSize
     }

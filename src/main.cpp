@@ -3,6 +3,7 @@
 #include "ui/app_window.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
@@ -17,5 +18,9 @@ int main(int argc, char **argv)
 
     AppWindow window;
     window.start();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Pooled workers that used OpenSSL must be gone before its exit handlers free what they hold
+    // (bounded: a worker stuck in a call must not keep the process from ending).
+    QThreadPool::globalInstance()->waitForDone(5000);
+    return code;
 }

@@ -22,6 +22,7 @@ Call::Call(QString callId, bool outgoing, UserProfile peer, std::shared_ptr<Call
 {
     _ringTimer = _environment.timers->make([this] { Q_EMIT ringTimedOut(); });
     _silenceTimer = _environment.timers->make([this] { _checkSilence(); });
+    _reofferTimer = _environment.timers->make([this] { _dropUnansweredReoffer(); });
 }
 
 Call::~Call() = default;

@@ -4,6 +4,7 @@
 #include "calls/call_environment.h"
 #include "calls/call_state.h"
 #include "core/json.h"
+#include "core/serial_queue.h"
 #include "data/models.h"
 #include "media/webrtc.h"
 
@@ -48,6 +49,8 @@ public:
     // Nothing from the peer (no RTP, no RTCP) for this long ends an active call.
     static constexpr int silentPeerMs = 15'000;
     static constexpr int silenceCheckMs = 1'000;
+    // A renegotiation offer without an answer for this long is dropped.
+    static constexpr int reofferAnswerMs = 15'000;
 
     Call(QString callId, bool outgoing, UserProfile peer, std::shared_ptr<CallSignalling> signalling,
          CallState state, bool video, CallEnvironment environment, QObject *parent = nullptr);
@@ -145,7 +148,18 @@ private:
     QCoro::Task<std::optional<webrtc::SessionDescription>> _describeLocally(Negotiation kind);
     QCoro::Task<void> _flushRemoteIce();
     bool _withinMediaSections(const webrtc::IceCandidate &candidate) const;
-    QCoro::Task<void> _renegotiate();
+    // The steps of a renegotiation, each run in _negotiation.
+    QCoro::Task<bool> _addCamera(std::shared_ptr<webrtc::MediaStream> camera);
+    QCoro::Task<void> _offerAgain();
+    // After the first answer: a camera added before it needs an offer of its own.
+    QCoro::Task<void> _offerLateCamera();
+    QCoro::Task<void> _answerReoffer(Json data);
+    QCoro::Task<void> _applyReanswer(Json data);
+    void _dropUnansweredReoffer();
+    // The peer's renegotiation offer or answer; nothing when unreadable or when it changes the
+    // fingerprint (the call fails then).
+    std::optional<webrtc::SessionDescription> _renegotiationDescription(const Json &data, const char *type);
+    void _sendMedia();
     void _computeEmoji();
     void _checkSilence();
     QCoro::Task<void> _sampleSilence();
@@ -187,8 +201,12 @@ private:
     std::unique_ptr<CallTimer> _silenceTimer;
     std::optional<quint64> _lastPacketCount;
     int64_t _lastHeardMonoMs = 0;
-    // Renegotiation: the caller ignores a re-offer while its own is out; the callee holds its own
-    // re-offer back from the local description until the answer comes.
-    bool _reofferOut = false;
+    // Renegotiation: our re-offer, out and held back from the local description until its
+    // answer comes; while it is out, the caller ignores the callee's.
     std::optional<webrtc::SessionDescription> _heldReoffer;
+    std::unique_ptr<CallTimer> _reofferTimer;
+    bool _cameraOpening = false;
+    // The camera went on before the first answer: its offer goes once the answer is in.
+    bool _reofferOnceAnswered = false;
+    SerialQueue _negotiation;
 };

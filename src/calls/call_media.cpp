@@ -322,6 +322,11 @@ QCoro::Task<void> Call::acceptIncoming()
         co_return;
     send("accept");
     send("answer", _descriptionData(*answer, false));
+    // Video wished for before accepting a voice call: the answer said so; the camera's own
+    // m-line needs an offer of ours.
+    _reofferOnceAnswered =
+        _video && !json::isExactlyTrue(_offer, "video") && !remote_call_input::hasVideoSection(offer->sdp);
+    co_await _offerLateCamera();
 }
 
 QCoro::Task<void> Call::_setRemote(webrtc::SessionDescription description)
@@ -354,6 +359,8 @@ QCoro::Task<void> Call::onAnswer(Json data, QString fromDevice)
     for (const Json &candidate : early)
         send("ice", candidate);
     co_await _flushRemoteIce();
+    if (self)
+        co_await _offerLateCamera();
 }
 
 QCoro::Task<void> Call::onIce(Json data)
@@ -392,115 +399,6 @@ QCoro::Task<void> Call::_flushRemoteIce()
     }
 }
 
-QCoro::Task<void> Call::_renegotiate()
-{
-    if (!_peerConnection)
-        co_return;
-    QPointer<Call> self(this);
-    _reofferOut = true;
-    const webrtc::SessionDescription offer = co_await _peerConnection->createOffer();
-    if (!self || ended() || !_peerConnection)
-        co_return;
-    if (_outgoing) {
-        co_await _peerConnection->setLocalDescription(offer);
-        if (!self || ended())
-            co_return;
-    } else {
-        // Set only when the answer comes: until then the caller's own re-offer can be answered.
-        _heldReoffer = offer;
-    }
-    send("offer", _descriptionData(offer, true));
-}
-
-QCoro::Task<void> Call::onReoffer(Json data)
-{
-    if (!_peerConnection || ended())
-        co_return;
-    if (_outgoing && _reofferOut)
-        co_return; // both offered at once: the caller's offer wins
-    const auto offer = remote_call_input::description(data, "offer");
-    if (!offer)
-        co_return;
-    if (!_keepsFingerprints(offer->sdp)) {
-        Q_EMIT connectionFailed();
-        co_return;
-    }
-    QPointer<Call> self(this);
-    co_await _peerConnection->setRemoteDescription(*offer);
-    if (!self || ended() || !_peerConnection)
-        co_return;
-    const std::optional<webrtc::SessionDescription> answer = co_await _describeLocally(Call::Negotiation::Answer);
-    if (!self || !answer)
-        co_return;
-    send("answer", _descriptionData(*answer, true));
-    if (json::isExactlyTrue(data, "video"))
-        setRemoteVideo(true);
-    if (_heldReoffer) {
-        // The caller passed over our offer for its own: offer again on the new state.
-        _heldReoffer.reset();
-        co_await _renegotiate();
-    }
-}
-
-QCoro::Task<void> Call::onReanswer(Json data)
-{
-    if (!_peerConnection || ended() || !_reofferOut)
-        co_return;
-    const auto answer = remote_call_input::description(data, "answer");
-    if (!answer)
-        co_return;
-    if (!_keepsFingerprints(answer->sdp)) {
-        Q_EMIT connectionFailed();
-        co_return;
-    }
-    QPointer<Call> self(this);
-    if (const auto held = std::exchange(_heldReoffer, std::nullopt)) {
-        co_await _peerConnection->setLocalDescription(*held);
-        if (!self || ended() || !_peerConnection)
-            co_return;
-    }
-    _reofferOut = false;
-    co_await _peerConnection->setRemoteDescription(*answer);
-}
-
-QCoro::Task<void> Call::toggleVideo()
-{
-    if (!_peerConnection || ended())
-        co_return;
-    QPointer<Call> self(this);
-    const auto videoTracks = _localStream ? _localStream->videoTracks() : QList<std::shared_ptr<webrtc::MediaTrack>>();
-    if (!videoTracks.isEmpty()) {
-        _setVideo(!_video);
-        for (const auto &track : videoTracks)
-            track->setEnabled(_video);
-    } else {
-        webrtc::CaptureRequest request;
-        request.audio = false;
-        request.video = true;
-        std::shared_ptr<webrtc::MediaStream> camera = co_await _environment.media->capture(request);
-        if (!self || ended() || !_peerConnection || !_localStream) {
-            co_await _release(std::move(camera));
-            co_return;
-        }
-        const auto cameraTracks = camera ? camera->videoTracks() : QList<std::shared_ptr<webrtc::MediaTrack>>();
-        if (cameraTracks.isEmpty()) {
-            co_await _release(std::move(camera));
-            throw CallException(QStringLiteral("no_camera"));
-        }
-        _cameraStream = camera;
-        _localStream->addTrack(cameraTracks.first());
-        _peerConnection->addTrack(cameraTracks.first(), _localStream);
-        _showLocal(_localStream);
-        _setVideo(true);
-        co_await _renegotiate();
-        if (!self || ended())
-            co_return;
-    }
-    Json media = Json::object();
-    media["video"] = _video;
-    send("media", std::move(media));
-}
-
 QCoro::Task<void> Call::switchCamera()
 {
     const auto videoTracks = _localStream ? _localStream->videoTracks() : QList<std::shared_ptr<webrtc::MediaTrack>>();
@@ -513,6 +411,7 @@ QCoro::Task<void> Call::dispose()
 {
     _ringTimer->stop();
     _silenceTimer->stop();
+    _reofferTimer->stop();
     QPointer<Call> self(this);
     std::shared_ptr<webrtc::MediaStream> local = std::exchange(_localStream, nullptr);
     std::shared_ptr<webrtc::MediaStream> camera = std::exchange(_cameraStream, nullptr);

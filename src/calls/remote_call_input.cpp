@@ -68,4 +68,21 @@ int mediaSectionCount(const QString &sdp)
     return count;
 }
 
+bool hasVideoSection(const QString &sdp)
+{
+    bool inVideo = false;
+    for (const QStringView line : QStringView(sdp).split(u'\n')) {
+        const QStringView text = line.trimmed();
+        if (text.startsWith(u"m=")) {
+            inVideo = text.startsWith(u"m=video ");
+            const QStringView port = text.mid(8).split(u' ').value(0);
+            if (inVideo && !port.isEmpty() && port != u"0")
+                return true;
+        } else if (inVideo && text == u"a=bundle-only") {
+            return true; // port 0, but on the bundle's transport
+        }
+    }
+    return false;
+}
+
 } // namespace remote_call_input

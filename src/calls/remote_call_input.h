@@ -29,4 +29,8 @@ bool isIpLiteral(const QString &address);
 // The number of media sections ("m=" lines) of a description.
 int mediaSectionCount(const QString &sdp);
 
+// Whether a description has a video section that is not turned down (port 0 without
+// bundle-only).
+bool hasVideoSection(const QString &sdp);
+
 } // namespace remote_call_input

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -383,6 +384,37 @@ bool isInsideFolder(const QString &folder, const QString &path)
     return QDir::cleanPath(path) != QDir::cleanPath(folder) && paths::staysInside(folder, path);
 }
 
+// Runs on the worker, over a connection of its own: reading a large workspace's tables takes
+// seconds. One read transaction, so that the tables agree with each other.
+QByteArray readAndSeal(std::function<std::unique_ptr<AppDatabase>()> attach, QString password)
+{
+    const std::unique_ptr<AppDatabase> db = attach();
+    Json document = Json::object();
+    Json tableRows = Json::object();
+    db->exec("BEGIN");
+    try {
+        document["version"] = db->schemaVersion();
+        for (const char *table : tables)
+            tableRows[table] = readTable(*db, table);
+        db->exec("COMMIT");
+    } catch (...) {
+        db->exec("ROLLBACK");
+        throw;
+    }
+    document["created_at"] = json::fromQString(timeutil::toIsoUtc(QDateTime::currentDateTimeUtc()));
+
+    std::vector<FileEntry> files;
+    for (const Json &row : tableRows["attachments"]) {
+        const Json &localPath = json::member(row, "local_path");
+        const Json &id = json::member(row, "id");
+        if (!localPath.is_string() || !id.is_string())
+            continue;
+        files.push_back({id.get<std::string>(), json::toQString(localPath)});
+    }
+    document["tables"] = std::move(tableRows);
+    return seal(std::make_shared<const Json>(std::move(document)), std::move(files), std::move(password));
+}
+
 } // namespace
 
 QByteArray Backup::_key(const QString &password, const QByteArray &salt)
@@ -394,25 +426,7 @@ QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
 {
     if (password.size() < passwordMinimum)
         throw BackupException(QStringLiteral("error_backup_password"));
-    Json document = Json::object();
-    document["version"] = db.schemaVersion();
-    document["created_at"] = json::fromQString(timeutil::toIsoUtc(QDateTime::currentDateTimeUtc()));
-    Json tableRows = Json::object();
-    for (const char *table : tables)
-        tableRows[table] = readTable(db, table);
-
-    std::vector<FileEntry> files;
-    for (const Json &row : tableRows["attachments"]) {
-        const Json &localPath = json::member(row, "local_path");
-        const Json &id = json::member(row, "id");
-        if (!localPath.is_string() || !id.is_string())
-            continue;
-        files.push_back({id.get<std::string>(), json::toQString(localPath)});
-    }
-    document["tables"] = std::move(tableRows);
-
-    co_return co_await worker::run(&seal, std::make_shared<const Json>(std::move(document)), std::move(files),
-                                   password);
+    co_return co_await worker::run(&readAndSeal, db.attacher(), password);
 }
 
 QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir)

@@ -12,6 +12,9 @@ namespace {
 constexpr int kMaxViewers = 8;
 // Beyond this many changed chats one whole read is quicker than a read per chat.
 constexpr qsizetype kMaxChatReads = 64;
+// Up to this many changed chats are mended where the list is asked for, in a few milliseconds;
+// more are worth a whole read on a reader's own thread, where the caller offers one.
+constexpr qsizetype kMaxInlineChatReads = 16;
 
 bool listedBefore(const ChatListRow *a, const ChatListRow *b)
 {
@@ -54,9 +57,7 @@ QList<Chat> ChatListCache::list(AppDatabase &db, const QString &viewer, bool arc
     if (found == _viewers.end()) {
         ViewerList fresh;
         refresh(fresh, std::nullopt, source);
-        if (_viewers.size() >= kMaxViewers)
-            _viewers.clear();
-        found = _viewers.emplace(viewer, std::move(fresh));
+        found = _keep(viewer, std::move(fresh));
     } else if (found->seen != feed->serial()) {
         try {
             refresh(*found, feed->changedSince(found->seen), source);
@@ -67,10 +68,7 @@ QList<Chat> ChatListCache::list(AppDatabase &db, const QString &viewer, bool arc
         }
     }
     found->seen = feed->serial();
-    std::optional<QList<Chat>> &shown = found->shown[archived ? 1 : 0];
-    if (!shown)
-        shown = inListOrder(found->rows, archived);
-    return *shown;
+    return kept(viewer, archived);
 }
 
 void ChatListCache::refresh(ViewerList &list, const std::optional<QStringList> &changed, const Source &source)
@@ -78,13 +76,7 @@ void ChatListCache::refresh(ViewerList &list, const std::optional<QStringList> &
     list.shown[0].reset();
     list.shown[1].reset();
     if (!changed || changed->size() > kMaxChatReads) {
-        QList<ChatListRow> rows = source.all();
-        list.rows.clear();
-        list.rows.reserve(rows.size());
-        for (ChatListRow &row : rows) {
-            const QString id = row.chat.id;
-            list.rows.emplace(id, std::move(row));
-        }
+            keepAll(list, source.all());
         return;
     }
     for (const QString &chatId : *changed) {
@@ -93,4 +85,62 @@ void ChatListCache::refresh(ViewerList &list, const std::optional<QStringList> &
         else
             list.rows.remove(chatId);
     }
+}
+
+std::optional<uint64_t> ChatListCache::wholeReadNeeded(AppDatabase &db, const QString &viewer)
+{
+    ChatChangeFeed *feed = ChatChangeFeed::of(db);
+    if (!feed)
+        return std::nullopt;
+    feed->poll(db);
+    const auto found = _viewers.constFind(viewer);
+    if (found == _viewers.constEnd())
+        return feed->serial();
+    if (found->seen == feed->serial())
+        return std::nullopt;
+    const std::optional<QStringList> changed = feed->changedSince(found->seen);
+    if (!changed || changed->size() > kMaxInlineChatReads)
+        return feed->serial();
+    return std::nullopt;
+}
+
+void ChatListCache::adopt(const QString &viewer, QList<ChatListRow> rows, uint64_t serial)
+{
+    // Reads overlap (a reload of each mode, a newer reload): keep the newest.
+    const auto kept = _viewers.constFind(viewer);
+    if (kept != _viewers.constEnd() && kept->seen >= serial)
+        return;
+    ViewerList adopted;
+    keepAll(adopted, std::move(rows));
+    adopted.seen = serial;
+    _viewers.remove(viewer);
+    _keep(viewer, std::move(adopted));
+}
+
+QList<Chat> ChatListCache::kept(const QString &viewer, bool archived)
+{
+    const auto found = _viewers.find(viewer);
+    if (found == _viewers.end())
+        return {};
+    std::optional<QList<Chat>> &shown = found->shown[archived ? 1 : 0];
+    if (!shown)
+        shown = inListOrder(found->rows, archived);
+    return *shown;
+}
+
+void ChatListCache::keepAll(ViewerList &list, QList<ChatListRow> rows)
+{
+    list.rows.clear();
+    list.rows.reserve(rows.size());
+    for (ChatListRow &row : rows) {
+        const QString id = row.chat.id;
+        list.rows.emplace(id, std::move(row));
+    }
+}
+
+QHash<QString, ChatListCache::ViewerList>::iterator ChatListCache::_keep(const QString &viewer, ViewerList list)
+{
+    if (_viewers.size() >= kMaxViewers)
+        _viewers.clear();
+    return _viewers.emplace(viewer, std::move(list));
 }

@@ -40,6 +40,16 @@ public:
 
     QList<Chat> list(AppDatabase &db, const QString &viewer, bool archived, const Source &source);
 
+    // The change serial that rows read in full elsewhere must be adopted with, when list() would
+    // read the viewer's chats in full; none when it answers from what it keeps, mending a few
+    // chats at most (or inside a transaction, where it reads in full and keeps nothing).
+    std::optional<uint64_t> wholeReadNeeded(AppDatabase &db, const QString &viewer);
+    // Keeps rows read in full on another connection as the viewer's list as of `serial`, unless
+    // what it keeps is as new: the changes after it are mended at the next list().
+    void adopt(const QString &viewer, QList<ChatListRow> rows, uint64_t serial);
+    // The viewer's list as kept, not brought up to date; empty when none is kept.
+    QList<Chat> kept(const QString &viewer, bool archived);
+
 private:
     struct ViewerList
     {
@@ -50,6 +60,8 @@ private:
 
     // Every row again when `changed` is none.
     static void refresh(ViewerList &list, const std::optional<QStringList> &changed, const Source &source);
+    static void keepAll(ViewerList &list, QList<ChatListRow> rows);
+    QHash<QString, ViewerList>::iterator _keep(const QString &viewer, ViewerList list);
 
     QHash<QString, ViewerList> _viewers;
 };

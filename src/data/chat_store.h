@@ -83,6 +83,12 @@ public:
     std::optional<Chat> getChat(const QString &chatId, const QString &viewer);
     // Pinned first, then by the later of the last update and the draft time, newest first.
     QList<Chat> listChats(const QString &viewer, bool archived = false);
+    // For a list read in full on another connection (StoreReader::listChats): whether the kept
+    // list needs it and as of which change, every row of the viewer there, and keeping them here.
+    std::optional<uint64_t> chatListWholeReadNeeded(const QString &viewer);
+    QList<ChatListRow> chatListRows(const QString &viewer) { return _chatListRows(viewer); }
+    void adoptChatList(const QString &viewer, QList<ChatListRow> rows, uint64_t serial);
+    QList<Chat> keptChatList(const QString &viewer, bool archived);
     // A new chat, or: title and e2ee replaced, update time and last_seq raised, the rest kept.
     void upsertChat(const QString &chatId, ChatType type, const QString &title, const QString &createdBy,
                     const QDateTime &createdAt, const QDateTime &updatedAt, const ChatOptions &options = {});

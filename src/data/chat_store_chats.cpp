@@ -23,6 +23,21 @@ QList<Chat> ChatStore::listChats(const QString &viewer, bool archived)
     return _chatList.list(_db, viewer, archived, source);
 }
 
+std::optional<uint64_t> ChatStore::chatListWholeReadNeeded(const QString &viewer)
+{
+    return _chatList.wholeReadNeeded(_db, viewer);
+}
+
+void ChatStore::adoptChatList(const QString &viewer, QList<ChatListRow> rows, uint64_t serial)
+{
+    _chatList.adopt(viewer, std::move(rows), serial);
+}
+
+QList<Chat> ChatStore::keptChatList(const QString &viewer, bool archived)
+{
+    return _chatList.kept(viewer, archived);
+}
+
 std::optional<ChatListRow> ChatStore::_chatListRow(const QString &chatId, const QString &viewer)
 {
     Statement row = _db.cached(VARNEL_CHAT_SELECT "WHERE c.id = ?2");

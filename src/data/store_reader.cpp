@@ -24,6 +24,20 @@ QCoro::Task<QList<Message>> StoreReader::listMessages(ChatStore &here, QString c
     co_return co_await read(readWindow);
 }
 
+QCoro::Task<QList<Chat>> StoreReader::listChats(ChatStore &here, QString viewer, bool archived)
+{
+    const std::optional<uint64_t> serial = here.chatListWholeReadNeeded(viewer);
+    if (!serial)
+        co_return here.listChats(viewer, archived);
+    const std::weak_ptr<int> open = _lifetime;
+    const auto readRows = [viewer](ChatStore &store) { return store.chatListRows(viewer); };
+    QList<ChatListRow> rows = co_await read(readRows);
+    if (open.expired())
+        throw StateError(QStringLiteral("the reader is closed"));
+    here.adoptChatList(viewer, std::move(rows), *serial);
+    co_return here.keptChatList(viewer, archived);
+}
+
 void StoreReader::_post(Job job)
 {
     {
@@ -93,6 +107,7 @@ void StoreReader::close()
         if (_closed)
             return;
         _closed = true;
+        _lifetime.reset();
         if (_thread.joinable()) {
             _thread.request_stop();
             if (_open && _open->db())

@@ -82,6 +82,12 @@ public:
     QCoro::Task<QList<Message>> listMessages(ChatStore &here, QString chatId, QString viewer,
                                              std::optional<int64_t> beforeSeq, int limit);
 
+    // ChatStore::listChats of the caller's own store, which keeps the list: mended there when
+    // few chats changed; else read in full on the worker (the first list of a store, a burst of
+    // changes), kept by the caller's store as of the change it had seen when it asked, and
+    // answered as read: writes made meanwhile are mended at the next list, not in this answer.
+    QCoro::Task<QList<Chat>> listChats(ChatStore &here, QString viewer, bool archived);
+
     // Interrupts the read in progress, fails the waiting ones and stops the worker. Safe to
     // call twice.
     void close();
@@ -103,6 +109,8 @@ private:
     void _run(std::stop_token stop);
 
     Connect _connect;
+    // Gone once closed: a read that finished just before tells its caller's store is gone too.
+    std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
     std::mutex _mutex;
     std::condition_variable_any _wake;
     std::deque<Job> _jobs;

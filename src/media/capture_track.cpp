@@ -35,7 +35,19 @@ GstElement *fromDescription(const QString &description)
     return bin;
 }
 
-GstElement *sourceElement(webrtc::TrackKind kind, const MediaSources &sources)
+QStringList describedCameras(const MediaSources &sources)
+{
+    return sources.videoSource.isEmpty() ? QStringList() : QStringList{sources.videoSource} + sources.otherVideoSources;
+}
+
+// On a worker: may probe hardware.
+int cameraCount(MediaSources sources)
+{
+    const QStringList described = describedCameras(sources);
+    return described.isEmpty() ? deviceCount("Video/Source") : int(described.size());
+}
+
+GstElement *sourceElement(webrtc::TrackKind kind, const MediaSources &sources, int camera)
 {
     if (kind == webrtc::TrackKind::Audio) {
         if (!sources.audioSource.isEmpty())
@@ -44,10 +56,11 @@ GstElement *sourceElement(webrtc::TrackKind kind, const MediaSources &sources)
             return microphone;
         return fromDescription(QStringLiteral("pulsesrc"));
     }
-    if (!sources.videoSource.isEmpty())
-        return fromDescription(sources.videoSource);
-    if (GstElement *camera = firstDeviceSource("Video/Source"))
-        return camera;
+    const QStringList described = describedCameras(sources);
+    if (!described.isEmpty())
+        return fromDescription(described.value(camera, described.first()));
+    if (GstElement *device = deviceSource("Video/Source", camera))
+        return device;
     throw MediaError(QStringLiteral("no_camera"));
 }
 
@@ -81,11 +94,11 @@ QString firstBusError(GstElement *pipeline)
 
 // On a worker: making a device's element and its first state change may block.
 GstElement *startCapture(webrtc::TrackKind kind, MediaSources sources, webrtc::CaptureRequest request,
-                         std::shared_ptr<SampleFanout> samples)
+                         std::shared_ptr<SampleFanout> samples, int camera)
 {
     GstElement *pipeline = newPipeline(kind == webrtc::TrackKind::Audio ? "microphone" : "camera");
     try {
-        GstElement *source = sourceElement(kind, sources);
+        GstElement *source = sourceElement(kind, sources, camera);
         gst_bin_add(GST_BIN(pipeline), source);
         GstElement *tail = fromDescription(tailDescription(kind, sources, request));
         gst_bin_add(GST_BIN(pipeline), tail);
@@ -113,8 +126,10 @@ void stopPipeline(GstElement *pipeline)
 
 } // namespace
 
-CaptureTrack::CaptureTrack(webrtc::TrackKind kind, std::shared_ptr<SampleFanout> samples)
-    : _kind(kind), _samples(std::move(samples)), _mailbox(std::make_shared<UiMailbox>(&_context))
+CaptureTrack::CaptureTrack(webrtc::TrackKind kind, std::shared_ptr<SampleFanout> samples, MediaSources sources,
+                           webrtc::CaptureRequest request)
+    : _kind(kind), _samples(std::move(samples)), _sources(std::move(sources)), _request(request),
+      _mailbox(std::make_shared<UiMailbox>(&_context))
 {
 }
 
@@ -123,22 +138,28 @@ QCoro::Task<std::shared_ptr<CaptureTrack>> CaptureTrack::open(webrtc::TrackKind 
 {
     co_await ensureStarted();
     auto samples = std::make_shared<SampleFanout>(kind == webrtc::TrackKind::Audio);
-    GstElement *pipeline = co_await worker::run(&startCapture, kind, std::move(sources), request, samples);
-    std::shared_ptr<CaptureTrack> track(new CaptureTrack(kind, std::move(samples)));
-    track->_pipeline = pipeline;
-    const std::weak_ptr<CaptureTrack> weak = track;
-    bridgeBus(pipeline, track->_mailbox, [weak](GstMessage *message) {
-        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+    GstElement *pipeline = co_await worker::run(&startCapture, kind, sources, request, samples, 0);
+    std::shared_ptr<CaptureTrack> track(new CaptureTrack(kind, std::move(samples), std::move(sources), request));
+    track->_watch(pipeline);
+    co_return track;
+}
+
+void CaptureTrack::_watch(GstElement *pipeline)
+{
+    _pipeline = pipeline;
+    // The mailbox delivers to _context, which goes with this track: a message handled here
+    // finds it alive.
+    bridgeBus(pipeline, _mailbox, [this, pipeline](GstMessage *message) {
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || _pipeline != pipeline)
             return;
         qDebug().noquote() << "media: capture:" << messageText(message);
-        if (const auto self = weak.lock())
-            self->_release();
+        _release();
     });
-    co_return track;
 }
 
 CaptureTrack::~CaptureTrack()
 {
+    *_alive = false;
     _mailbox->close();
     _release();
 }
@@ -154,7 +175,43 @@ QCoro::Task<void> CaptureTrack::stop()
 
 QCoro::Task<void> CaptureTrack::switchCamera()
 {
-    co_return;
+    if (_kind != webrtc::TrackKind::Video || !_pipeline || _switching)
+        co_return;
+    _switching = true;
+    const std::shared_ptr<bool> alive = _alive;
+    std::exception_ptr failure;
+    GstElement *next = nullptr;
+    int camera = _camera;
+    try {
+        const int count = co_await worker::run(&cameraCount, _sources);
+        if (*alive && count > 1) {
+            camera = (_camera + 1) % count;
+            // The new camera feeds the same samples: whoever is attached sees it at once.
+            next = co_await worker::run(&startCapture, _kind, _sources, _request, _samples, camera);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (next)
+            co_await worker::run(&stopPipeline, next);
+        co_return;
+    }
+    _switching = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!next)
+        co_return;
+    if (!_pipeline) {
+        // Stopped meanwhile.
+        co_await worker::run(&stopPipeline, next);
+        co_return;
+    }
+    GstElement *previous = std::exchange(_pipeline, nullptr);
+    unbridgeBus(previous);
+    _camera = camera;
+    _watch(next);
+    co_await worker::run(&stopPipeline, previous);
 }
 
 void CaptureTrack::_release()

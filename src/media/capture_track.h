@@ -28,7 +28,8 @@ public:
     bool enabled() const override { return !_samples->silenced(); }
     void setEnabled(bool enabled) override { _samples->setSilenced(!enabled); }
     QCoro::Task<void> stop() override;
-    // Desktops have one camera as a rule: nothing to switch to.
+    // To the next camera, in turn; nothing with one camera. The samples go on without a gap for
+    // whoever is attached; the previous camera is released once the next one runs.
     QCoro::Task<void> switchCamera() override;
     std::shared_ptr<SampleFanout> samples() const override { return _samples; }
 
@@ -36,11 +37,19 @@ public:
     bool stopped() const { return _pipeline == nullptr; }
 
 private:
-    CaptureTrack(webrtc::TrackKind kind, std::shared_ptr<SampleFanout> samples);
+    CaptureTrack(webrtc::TrackKind kind, std::shared_ptr<SampleFanout> samples, MediaSources sources,
+                 webrtc::CaptureRequest request);
+    void _watch(GstElement *pipeline);
     void _release();
 
     webrtc::TrackKind _kind;
     std::shared_ptr<SampleFanout> _samples;
+    const MediaSources _sources;
+    const webrtc::CaptureRequest _request;
+    int _camera = 0;
+    bool _switching = false;
+    // False once this track is destroyed: a switch in flight must not touch it then.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     GstElement *_pipeline = nullptr;
     QObject _context; // where the bus's messages arrive
     std::shared_ptr<UiMailbox> _mailbox;

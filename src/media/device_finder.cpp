@@ -5,26 +5,34 @@
 
 namespace media {
 
-GstElement *firstDeviceSource(const char *deviceClass)
+namespace {
+
+GList *listDevices(const char *deviceClass)
 {
     GstDeviceMonitor *monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
     GList *devices = gst_device_monitor_get_devices(monitor);
-    GstElement *source = devices ? gst_device_create_element(GST_DEVICE(devices->data), nullptr) : nullptr;
-    g_list_free_full(devices, gst_object_unref);
     gst_object_unref(monitor);
+    return devices;
+}
+
+} // namespace
+
+GstElement *deviceSource(const char *deviceClass, int index)
+{
+    GList *devices = listDevices(deviceClass);
+    GList *device = index >= 0 ? g_list_nth(devices, guint(index)) : nullptr;
+    GstElement *source = device ? gst_device_create_element(GST_DEVICE(device->data), nullptr) : nullptr;
+    g_list_free_full(devices, gst_object_unref);
     return source;
 }
 
-bool hasDevice(const char *deviceClass)
+int deviceCount(const char *deviceClass)
 {
-    GstDeviceMonitor *monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
-    GList *devices = gst_device_monitor_get_devices(monitor);
-    const bool found = devices != nullptr;
+    GList *devices = listDevices(deviceClass);
+    const int count = int(g_list_length(devices));
     g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    return found;
+    return count;
 }
 
 } // namespace media

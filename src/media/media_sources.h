@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace media {
 
@@ -13,8 +14,11 @@ struct MediaSources
     // A description ending in raw audio; empty: the first microphone GstDeviceMonitor lists,
     // else pulsesrc.
     QString audioSource;
-    // A description ending in raw video; empty: the first camera GstDeviceMonitor lists.
+    // A description ending in raw video; empty: the cameras GstDeviceMonitor lists, the first
+    // one at the start.
     QString videoSource;
+    // With videoSource: the cameras a switch goes on to, in turn.
+    QStringList otherVideoSources;
     // Where the peer's decoded audio plays.
     QString audioSink = QStringLiteral("autoaudiosink");
     // Echo cancelling, noise suppression and gain control on the captured audio.

@@ -11,6 +11,7 @@
 #include "media/promise_bridge.h"
 #include "media/remote_track.h"
 #include "media/sample_fanout.h"
+#include "media/sdp_codecs.h"
 #include "media/session_descriptions.h"
 #include "media/ui_mailbox.h"
 #include "media/video_frames.h"
@@ -22,9 +23,11 @@
 #include <QDebug>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace media {
 
@@ -33,21 +36,30 @@ namespace {
 constexpr int maxCandidateBytes = 1024;
 std::atomic<int> peerSerial { 0 };
 
-QString sendChain(webrtc::TrackKind kind, const QByteArray &probeName)
+QString sendChain(webrtc::TrackKind kind, const QByteArray &probeName, int payloadType)
 {
     const QString appsrc = QStringLiteral("appsrc name=in is-live=true format=time do-timestamp=true");
+    const QString rtp = QStringLiteral("pay pt=%1 ! capsfilter name=rtp").arg(payloadType);
     if (kind == webrtc::TrackKind::Audio) {
         const QString voice = probeName.isEmpty()
             ? QString()
             : QStringLiteral("webrtcdsp probe=%1 echo-cancel=true noise-suppression=true gain-control=true ! ")
                   .arg(QString::fromLatin1(probeName));
         return appsrc + QStringLiteral(" ! audioconvert ! audioresample ! capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" ! ") + voice
-            + QStringLiteral("audioconvert ! opusenc ! rtpopuspay pt=111 ! "
-                             "capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000\"");
+            + QStringLiteral("audioconvert ! opusenc ! rtpopus") + rtp;
     }
     return appsrc
-        + QStringLiteral(" ! videoconvert ! queue max-size-buffers=2 leaky=downstream ! vp8enc deadline=1 keyframe-max-dist=30 ! "
-                         "rtpvp8pay pt=96 ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000\"");
+        + QStringLiteral(" ! videoconvert ! queue max-size-buffers=2 leaky=downstream ! vp8enc deadline=1 keyframe-max-dist=30 ! rtpvp8")
+        + rtp;
+}
+
+GstCaps *rtpCaps(webrtc::TrackKind kind, int payloadType)
+{
+    if (kind == webrtc::TrackKind::Audio)
+        return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
+                                   "OPUS", "payload", G_TYPE_INT, payloadType, "clock-rate", G_TYPE_INT, 48000, nullptr);
+    return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name", G_TYPE_STRING, "VP8",
+                               "payload", G_TYPE_INT, payloadType, "clock-rate", G_TYPE_INT, 90000, nullptr);
 }
 
 GstElement *binFrom(const QString &description)
@@ -146,6 +158,8 @@ struct PeerShared
     {
         for (GstElement *decoder : dtlsDecoders)
             gst_object_unref(decoder);
+        if (webrtc)
+            gst_object_unref(webrtc);
     }
 
     MediaSources sources;
@@ -154,6 +168,8 @@ struct PeerShared
     QByteArray probeName;
     QByteArray connectionSuffix;
     GstElement *pipeline = nullptr;
+    // A reference of our own: a call queued for the UI thread before the pipeline went may
+    // still read it (stopped by then, never freed).
     GstElement *webrtc = nullptr;
     std::shared_ptr<UiMailbox> mailbox;
     PeerConnection *owner = nullptr; // touched only in calls the mailbox delivers
@@ -272,7 +288,9 @@ struct PeerShared
     {
         GstElement *decode = attach(pad, QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                                                         "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\""));
-        GstElement *play = binFrom(QStringLiteral("level interval=100000000 post-messages=true ! ") + sources.audioSink);
+        // The level after the volume: it measures what is heard, muted or not.
+        GstElement *play = binFrom(QStringLiteral("volume name=playback ! level interval=100000000 post-messages=true ! ")
+                                   + sources.audioSink);
         if (!decode || !play)
             return;
         gst_bin_add(GST_BIN(pipeline), play);
@@ -289,7 +307,10 @@ struct PeerShared
         if (probe)
             gst_element_sync_state_with_parent(probe);
         gst_element_sync_state_with_parent(decode);
-        announce(std::make_shared<RemoteTrack>(webrtc::TrackKind::Audio));
+        GstElement *volume = gst_bin_get_by_name(GST_BIN(play), "playback");
+        announce(std::make_shared<RemoteTrack>(webrtc::TrackKind::Audio, volume));
+        if (volume)
+            gst_object_unref(volume);
     }
 
     void showVideo(GstPad *pad)
@@ -341,10 +362,29 @@ struct PeerShared
 
 } // namespace detail
 
+// A track's way into webrtcbin. Its pad is requested when the track is added; the chain
+// behind it is made once the payload number is settled, since webrtcbin offers and answers
+// with the numbers of the caps that reached the pad first.
 struct PeerConnection::Sending
 {
+    Sending(const Sending &) = delete;
+    Sending &operator=(const Sending &) = delete;
+    Sending(webrtc::TrackKind kind, GstPad *sink, std::shared_ptr<SampleFanout> samples)
+        : kind(kind), sink(sink), samples(std::move(samples))
+    {
+    }
+    ~Sending()
+    {
+        if (consumerId)
+            samples->detach(*consumerId);
+        if (sink)
+            gst_object_unref(sink);
+    }
+
+    webrtc::TrackKind kind;
+    GstPad *sink;
     std::shared_ptr<SampleFanout> samples;
-    int consumerId = 0;
+    std::optional<int> consumerId; // set once settled
 };
 
 PeerConnection::PeerConnection(MediaSources sources)
@@ -364,6 +404,7 @@ QCoro::Task<std::unique_ptr<PeerConnection>> PeerConnection::create(Json configu
     std::unique_ptr<PeerConnection> peer(new PeerConnection(std::move(sources)));
     peer->_shared->fingerprint = certificateFingerprint(QString::fromLatin1(certificate));
     peer->_shared->certificatePem = std::move(certificate);
+    peer->_payloadTypes = PayloadTypes { options.opusPayloadType, options.vp8PayloadType };
     peer->_build(configuration, options);
     const GstStateChangeReturn started = co_await worker::run(&detail::PeerShared::start, peer->_shared);
     if (started == GST_STATE_CHANGE_FAILURE)
@@ -381,6 +422,7 @@ void PeerConnection::_build(const Json &configuration, const webrtc::PeerOptions
     if (!shared.webrtc)
         throw MediaError(QStringLiteral("peer_failed"), QStringLiteral("no webrtcbin"));
     g_signal_connect(shared.pipeline, "deep-element-added", G_CALLBACK(&detail::PeerShared::onDeepElementAdded), _shared.get());
+    gst_object_ref_sink(shared.webrtc);
     gst_bin_add(GST_BIN(shared.pipeline), shared.webrtc);
     g_object_set(shared.webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
 
@@ -424,12 +466,59 @@ PeerConnection::~PeerConnection()
 
 QCoro::Task<webrtc::SessionDescription> PeerConnection::createOffer()
 {
+    _settleTracks();
     return _create("create-offer", "offer");
 }
 
 QCoro::Task<webrtc::SessionDescription> PeerConnection::createAnswer()
 {
+    _settleTracks();
     return _create("create-answer", "answer");
+}
+
+void PeerConnection::_settleTracks()
+{
+    for (const auto &sending : _sending) {
+        if (!sending->consumerId)
+            _startSending(*sending);
+    }
+}
+
+void PeerConnection::_startSending(Sending &sending)
+{
+    const int payloadType = sending.kind == webrtc::TrackKind::Audio ? _payloadTypes.opus : _payloadTypes.vp8;
+    GstElement *bin = binFrom(sendChain(sending.kind, _shared->probeName, payloadType));
+    if (!bin)
+        return;
+    GstElement *filter = gst_bin_get_by_name(GST_BIN(bin), "rtp");
+    GstCaps *caps = rtpCaps(sending.kind, payloadType);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_object_unref(filter);
+    gst_bin_add(GST_BIN(_shared->pipeline), bin);
+    GstPad *out = gst_element_get_static_pad(bin, "src");
+    if (gst_pad_link(out, sending.sink) != GST_PAD_LINK_OK)
+        qDebug() << "media: call: a track does not link";
+    gst_object_unref(out);
+    gst_element_sync_state_with_parent(bin);
+    const auto feed = std::make_shared<Feed>(gst_bin_get_by_name(GST_BIN(bin), "in"));
+    sending.consumerId = sending.samples->attach([feed](GstSample *sample) { feed->push(sample); });
+}
+
+void PeerConnection::_takePayloadTypes(const QString &offer)
+{
+    const OfferedPayloads offered = offeredPayloads(offer);
+    if (!offered.opus)
+        throw MediaError(QStringLiteral("no_opus"));
+    const bool sendsVideo =
+        std::any_of(_sending.begin(), _sending.end(), [](const auto &sending) { return sending->kind == webrtc::TrackKind::Video; });
+    // Our camera has nowhere to go: the peer wants video but not in a format we make.
+    if (offered.videoOffered && !offered.vp8 && sendsVideo)
+        throw MediaError(QStringLiteral("no_vp8"));
+    _payloadTypes.opus = *offered.opus;
+    if (offered.vp8)
+        _payloadTypes.vp8 = *offered.vp8;
+    _settleTracks();
 }
 
 QCoro::Task<webrtc::SessionDescription> PeerConnection::_create(const char *action, const char *field)
@@ -468,6 +557,14 @@ QCoro::Task<void> PeerConnection::_setDescription(const char *action, webrtc::Se
     if (_closed)
         throw MediaError(QStringLiteral("closed"));
     GstWebRTCSessionDescription *parsed = parseDescription(description);
+    if (QByteArrayView(action) == "set-remote-description" && description.type == u"offer") {
+        try {
+            _takePayloadTypes(description.sdp);
+        } catch (...) {
+            gst_webrtc_session_description_free(parsed);
+            throw;
+        }
+    }
     GstElement *webrtc = _shared->webrtc;
     const std::function<void(GstPromise *)> start = [webrtc, action, parsed](GstPromise *promise) {
         g_signal_emit_by_name(webrtc, action, parsed, promise);
@@ -536,25 +633,19 @@ void PeerConnection::addTrack(std::shared_ptr<webrtc::MediaTrack> track, std::sh
     const auto *source = dynamic_cast<const SampleSource *>(track.get());
     if (_closed || !source)
         return;
-    GstElement *bin = binFrom(sendChain(track->kind(), _shared->probeName));
-    if (!bin)
-        return;
-    gst_bin_add(GST_BIN(_shared->pipeline), bin);
     // A new m-line each time: webrtcbin 1.22 cannot turn the peer's receive-only m-line into a
-    // sending one ("transceiver direction changes are not implemented").
-    GstPad *sink = gst_element_request_pad_simple(_shared->webrtc, "sink_%u");
-    GstPad *out = gst_element_get_static_pad(bin, "src");
-    if (!sink || gst_pad_link(out, sink) != GST_PAD_LINK_OK)
-        qDebug() << "media: call: a track does not link";
-    gst_object_unref(out);
-    if (sink)
-        gst_object_unref(sink);
-    gst_element_sync_state_with_parent(bin);
-
-    const auto feed = std::make_shared<Feed>(gst_bin_get_by_name(GST_BIN(bin), "in"));
-    const auto samples = source->samples();
-    const int consumer = samples->attach([feed](GstSample *sample) { feed->push(sample); });
-    _sending.push_back(std::make_unique<Sending>(Sending { samples, consumer }));
+    // sending one ("transceiver direction changes are not implemented"). The kind is named
+    // up front: webrtcbin matches an offer's m-line only to a transceiver of a known kind.
+    GstCaps *kind = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING,
+                                        track->kind() == webrtc::TrackKind::Audio ? "audio" : "video", nullptr);
+    GstPadTemplate *sinks = gst_element_get_pad_template(_shared->webrtc, "sink_%u");
+    GstPad *sink = sinks ? gst_element_request_pad(_shared->webrtc, sinks, nullptr, kind) : nullptr;
+    gst_caps_unref(kind);
+    if (!sink) {
+        qDebug() << "media: call: no pad for a track";
+        return;
+    }
+    _sending.push_back(std::make_unique<Sending>(track->kind(), sink, source->samples()));
 }
 
 QString PeerConnection::remoteCertificatePem() const
@@ -581,8 +672,6 @@ void PeerConnection::close()
     if (_closed)
         return;
     _closed = true;
-    for (const auto &sending : _sending)
-        sending->samples->detach(sending->consumerId);
     _sending.clear();
     _pending->interruptAll();
     _mailbox->close();
@@ -609,6 +698,9 @@ void PeerConnection::_onMessage(GstMessage *message)
 
 void PeerConnection::_onLocalCandidate(int mediaIndex, const QString &candidate)
 {
+    // Gathered before the close and delivered after it: nobody wants it now.
+    if (_closed)
+        return;
     QString mid;
     GstWebRTCSessionDescription *local = nullptr;
     g_object_get(_shared->webrtc, "local-description", &local, nullptr);

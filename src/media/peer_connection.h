@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "media/media_sources.h"
+#include "media/sdp_codecs.h"
 #include "media/webrtc.h"
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
     QCoro::Task<webrtc::SessionDescription> createOffer() override;
     QCoro::Task<webrtc::SessionDescription> createAnswer() override;
     QCoro::Task<void> setLocalDescription(webrtc::SessionDescription description) override;
+    // A remote offer also settles the payload numbers we send with: MediaError("no_opus") when
+    // it has no Opus, ("no_vp8") when it asks for video without VP8 while we have a camera.
     QCoro::Task<void> setRemoteDescription(webrtc::SessionDescription description) override;
     std::optional<webrtc::SessionDescription> localDescription() const override;
     std::optional<webrtc::SessionDescription> remoteDescription() const override;
@@ -48,7 +51,8 @@ public:
     QCoro::Task<std::optional<quint64>> receivedPacketCount() override;
     void close() override;
 
-    // The peer's sound as RMS dBFS of the last 100 ms; -200 before any arrives.
+    // The peer's sound as played, RMS dBFS of the last 100 ms (silent while its track is
+    // disabled); -200 before any arrives.
     double remoteAudioLevel() const { return _remoteAudioLevel; }
 
 Q_SIGNALS:
@@ -64,11 +68,16 @@ private:
     QCoro::Task<void> _setDescription(const char *action, webrtc::SessionDescription description);
     void _onMessage(GstMessage *message);
     void _onLocalCandidate(int mediaIndex, const QString &candidate);
+    void _takePayloadTypes(const QString &offer);
+    // Starts the sending chain of every track still waiting, with its payload number.
+    void _settleTracks();
+    void _startSending(Sending &sending);
 
     std::shared_ptr<detail::PeerShared> _shared;
     std::shared_ptr<PendingPromises> _pending;
     std::shared_ptr<UiMailbox> _mailbox;
     std::vector<std::unique_ptr<Sending>> _sending;
+    PayloadTypes _payloadTypes;
     double _remoteAudioLevel = -200;
     bool _closed = false;
 };

@@ -136,6 +136,9 @@ struct PeerOptions
 {
     // The ICE agent's local addresses; empty: all of the machine's. Tests use 127.0.0.1.
     QStringList localAddresses;
+    // The payload numbers our own offers give Opus and VP8; an answer takes the offer's.
+    int opusPayloadType = 111;
+    int vp8PayloadType = 96;
 };
 
 class Facility

@@ -9,6 +9,7 @@
 #include "core/worker.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/store_reader.h"
 #include "repo/local_workspace.h"
 
 #include <QCoro/QCoroTask>
@@ -136,7 +137,7 @@ bool LocalDemoRepository::storageEncrypted() const
 
 QCoro::Task<QList<Chat>> LocalDemoRepository::listChats(bool archived)
 {
-    co_return _store().listChats(_me, archived);
+    co_return co_await _workspace.reader().listChats(_store(), _me, archived);
 }
 
 QCoro::Task<std::optional<Chat>> LocalDemoRepository::getChat(QString chatId)

@@ -15,6 +15,7 @@
 #include "state/online_session_options.h"
 #include "state/platform_services.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -116,11 +117,14 @@ void AppState::setActiveChatId(const QString &chatId)
     Q_EMIT activeChatIdChanged();
 }
 
-void AppState::setAvailableUpdate(const QVariant &update)
+QVariant AppState::availableUpdateValue() const
 {
-    if (update == _availableUpdate)
-        return;
-    _availableUpdate = update;
+    return _availableUpdate ? QVariant::fromValue(*_availableUpdate) : QVariant();
+}
+
+void AppState::setAvailableUpdate(std::optional<UpdateInfo> update)
+{
+    _availableUpdate = std::move(update);
     Q_EMIT availableUpdateChanged();
 }
 
@@ -136,6 +140,7 @@ QCoro::Task<void> AppState::init()
             throw FileError(u"cannot create the data folder "_s + dir);
         _dataDir = dir;
         _settings = Settings::load(_dataDir);
+        _modeRememberedAtStart = _settings.lastMode.has_value();
         co_await I18n::instance().load(_settings.locale);
         if (!self)
             co_return;
@@ -214,11 +219,27 @@ void AppState::setWindowFocused(bool focused)
 
 QCoro::Task<void> AppState::updateSettings(std::function<void(Settings &)> mutator)
 {
+    _applySettings(mutator);
+    co_return;
+}
+
+void AppState::_applySettings(const std::function<void(Settings &)> &mutator)
+{
     mutator(_settings);
     _pushSettings();
-    _settings.save();
+    // Screens show what the program uses, also when the file cannot be written.
     _notify();
-    co_return;
+    _settings.save();
+}
+
+void AppState::updateSettingsDetached(std::function<void(Settings &)> mutator)
+{
+    try {
+        _applySettings(mutator);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("settings: save failed: ") + QString::fromUtf8(e.what());
+        Q_EMIT settingsSaveFailed();
+    }
 }
 
 QCoro::Task<void> AppState::setLocale(QString code)

@@ -6,6 +6,7 @@
 #include "state/settings.h"
 
 #include "core/json.h"
+#include "updates/update_info.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -60,7 +61,7 @@ class AppState : public QObject
     Q_PROPERTY(MessengerRepository *repo READ repo NOTIFY changed)
     Q_PROPERTY(QString chatToOpen READ chatToOpen WRITE setChatToOpen NOTIFY chatToOpenChanged)
     Q_PROPERTY(QString activeChatId READ activeChatId WRITE setActiveChatId NOTIFY activeChatIdChanged)
-    Q_PROPERTY(QVariant availableUpdate READ availableUpdate WRITE setAvailableUpdate NOTIFY availableUpdateChanged)
+    Q_PROPERTY(QVariant availableUpdate READ availableUpdateValue NOTIFY availableUpdateChanged)
 
 public:
     // How many online accounts may be open at once.
@@ -73,6 +74,9 @@ public:
     SecureKeyVault &vault() const { return *_vault; }
     AppLock &appLock() const { return *_lock; }
     const Settings &settings() const { return _settings; }
+    // Whether the settings file init() read named a mode: the program had been used before this
+    // run (a mode chosen during this run does not count).
+    bool modeRememberedAtStart() const { return _modeRememberedAtStart; }
     const QString &dataDir() const { return _dataDir; }
     // The clock of the whole program; screens time their waits on it too.
     const Clock &clock() const { return _clock; }
@@ -106,9 +110,11 @@ public:
     // The chat that is open now; empty for none.
     QString activeChatId() const { return _activeChatId; }
     void setActiveChatId(const QString &chatId);
-    // The newer update of the last check, or null.
-    QVariant availableUpdate() const { return _availableUpdate; }
-    void setAvailableUpdate(const QVariant &update);
+    // The newer update of the last check, or none. Every store is announced, an equal one too:
+    // a manual check brings the banner of a skipped version back.
+    const std::optional<UpdateInfo> &availableUpdate() const { return _availableUpdate; }
+    QVariant availableUpdateValue() const;
+    void setAvailableUpdate(std::optional<UpdateInfo> update);
 
     // Start-up. Never throws: a failure ends in the error phase with its text.
     QCoro::Task<void> init();
@@ -116,8 +122,11 @@ public:
     void setWindowFocused(bool focused);
 
     // The only way for screens to change settings: mutate, push to the sessions, save, notify.
-    // A failed save throws after the change is applied in memory; nothing is notified then.
+    // The change is applied in memory and notified before the save; a failed save then throws.
     QCoro::Task<void> updateSettings(std::function<void(Settings &)> mutator);
+    // For switches and sliders that do not wait: a failed save is written to the debug output
+    // and announced by settingsSaveFailed.
+    void updateSettingsDetached(std::function<void(Settings &)> mutator);
     // Loads the language tables first, then stores the code.
     QCoro::Task<void> setLocale(QString code);
 
@@ -167,6 +176,8 @@ Q_SIGNALS:
     void chatToOpenChanged();
     void activeChatIdChanged();
     void availableUpdateChanged();
+    // A save that nobody waited for failed; the change stays in memory.
+    void settingsSaveFailed();
 
 private:
     // One open online session and the context of its event subscription.
@@ -188,6 +199,8 @@ private:
     QCoro::Task<void> _closeLocal();
     void _pushActive();
     void _pushSettings();
+    // Mutate, push, notify, save; throws when the save fails.
+    void _applySettings(const std::function<void(Settings &)> &mutator);
     QCoro::Task<void> _openLocalWorkspace();
     // Closes the current repository, the sessions (unless wiping) and the workspace, wipes the
     // local data when asked, forgets the last mode and ends on the welcome screen.
@@ -249,5 +262,6 @@ private:
     CallService *_calls = nullptr;
     QString _chatToOpen;
     QString _activeChatId;
-    QVariant _availableUpdate;
+    std::optional<UpdateInfo> _availableUpdate;
+    bool _modeRememberedAtStart = false;
 };

@@ -136,12 +136,13 @@ QCoro::Task<void> AppState::logoutOnline(bool wipe)
         if (!self)
             co_return;
         if (wipe) {
-            co_await _vault->store()->remove(u"dbkey.online."_s + key);
-            if (!self)
-                co_return;
+            // The key goes after the folder: a file left behind stays readable.
             QDir folder(_accountDir(key));
             if (folder.exists() && !folder.removeRecursively())
                 throw FileError(u"cannot remove "_s + folder.path());
+            co_await _vault->store()->remove(u"dbkey.online."_s + key);
+            if (!self)
+                co_return;
             _settings.onlineAccounts.removeIf([&](const OnlineAccount &stored) { return stored.key() == key; });
         }
         if (_sessions.empty()) {

@@ -24,12 +24,25 @@
 #include "ui/home/home_services.h"
 #include "ui/files/save_as.h"
 #include "ui/theme/font_setup.h"
+#include "ui/updates/update_services.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QUrl>
+
+namespace {
+
+QCoro::Task<void> quitThrough(QPointer<DesktopShell> shell)
+{
+    if (shell)
+        shell->quit();
+    co_return;
+}
+
+} // namespace
 
 AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     : _state(std::make_unique<AppState>(std::move(environment)))
@@ -62,6 +75,7 @@ AppWindow::~AppWindow()
 {
     *_alive = false;
     home_services::install({});
+    update_services::install({});
     _notifications.reset();
     _shell.reset();
     _engine.reset();
@@ -87,7 +101,12 @@ void AppWindow::start()
                                         .notifications = _notifications.get(),
                                         .shell = _shell.get()});
     _calls->connectNotifications(*_notifications);
+    const QPointer<DesktopShell> shell = _shell.get();
+    update_services::install({std::make_shared<Updater>(_desktop.updater ? *_desktop.updater : UpdaterEnvironment{}),
+                              [shell] { return quitThrough(shell); }});
     QObject::connect(_state.get(), &AppState::changed, _shell.get(), [this] { _syncSounds(); });
+    QObject::connect(_state.get(), &AppState::settingsSaveFailed, _shell.get(),
+                     [this] { _dialogs->showInfo(::tr(QStringLiteral("error_storage"))); });
     detach(_startUp());
 }
 
@@ -133,6 +152,7 @@ QCoro::Task<void> AppWindow::_startUp()
         co_return;
     _sounds->warmUp();
     _calls->warmUp();
-    // The updater's clean-up follows here once it exists.
+    // What an earlier update left, also a partial download.
+    update_services::get().updater->cleanUp();
     startup->setValue();
 }

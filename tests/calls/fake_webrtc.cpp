@@ -3,6 +3,7 @@
 
 #include "core/crypto.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -68,14 +69,15 @@ QString FakePeerConnection::_describe(const QString &type) const
 {
     QString sdp = QStringLiteral("v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n");
     sdp += QStringLiteral("a=fingerprint:sha-256 %1\r\n").arg(fingerprint.toLower());
-    // An answer mirrors the offer's sections; an offer names our own tracks (audio first).
+    // An offer names our own tracks (audio first); an answer mirrors the offer's sections: a
+    // track of ours beyond them waits for an offer of ours.
     int audio = 0;
     int video = 0;
     for (const auto kind : addedTracks)
         (kind == webrtc::TrackKind::Audio ? audio : video)++;
     if (type == QLatin1String("answer") && _remote) {
-        audio = std::max<int>(audio, int(_remote->sdp.count(QLatin1String("m=audio"))));
-        video = std::max<int>(video, int(_remote->sdp.count(QLatin1String("m=video"))));
+        audio = int(_remote->sdp.count(QLatin1String("m=audio")));
+        video = int(_remote->sdp.count(QLatin1String("m=video")));
     }
     int mid = 0;
     for (int i = 0; i < audio; ++i)
@@ -138,6 +140,12 @@ QCoro::Task<void> FakePeerConnection::setLocalDescription(webrtc::SessionDescrip
 
 QCoro::Task<void> FakePeerConnection::setRemoteDescription(webrtc::SessionDescription description)
 {
+    if (const auto gate = descriptionGate) {
+        QPointer<FakePeerConnection> self(this);
+        co_await gate->ready();
+        if (!self)
+            throw FakeError("gone");
+    }
     if (closed)
         throw FakeError("closed");
     if (!description.sdp.startsWith(QLatin1String("v=0")))
@@ -252,6 +260,9 @@ void FakePeerConnection::fail()
 void FakePeerConnection::close()
 {
     closed = true;
+    // A step still held fails, on a later turn, as an interrupted promise does.
+    if (const auto gate = descriptionGate)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [gate] { gate->setValue(); }, Qt::QueuedConnection);
 }
 
 FakePeerConnection *FakeNetwork::byFingerprint(const QString &fingerprint) const

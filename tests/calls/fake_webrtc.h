@@ -105,6 +105,9 @@ public:
     bool connected = false;
     // Remote tracks come with the peer's stream, or without one.
     bool remoteTracksWithStream = true;
+    // Set: a remote description waits for it before it is applied, the way a busy stack holds
+    // it; closing the connection fails the wait.
+    std::shared_ptr<Completion<void>> descriptionGate;
     FakePeerConnection *peer() const;
     void checkConnected();
 

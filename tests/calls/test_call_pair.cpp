@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two managers wired to each other through the relay and the in-memory WebRTC network.
+#include "async_test.h"
 #include "call_test_rig.h"
 #include "test_registry.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
 
 using namespace call_test;
 
@@ -160,17 +164,40 @@ private Q_SLOTS:
         QCOMPARE(track->cameraSwitches, 1);
     }
 
-    // Both turn video on at once in a voice call: the caller's offer wins, the callee answers
-    // it and offers again, and video flows both ways.
+    // Both turn video on in a voice call, and video flows both ways. Crossing: the caller's
+    // offer wins, the callee answers it and offers again. Caller busy: the callee's offer is
+    // still being applied at the caller when the caller turns video on, and the caller's own
+    // offer waits for that step.
+    void videoOnBothAtOnce_data()
+    {
+        QTest::addColumn<bool>("callerBusy");
+        QTest::addColumn<int>("calleeOffers");
+        QTest::newRow("crossing") << false << 2;
+        QTest::newRow("caller busy applying the callee's offer") << true << 1;
+    }
+
     void videoOnBothAtOnce()
     {
+        QFETCH(bool, callerBusy);
+        QFETCH(int, calleeOffers);
         Pair pair;
         pair.connect(false);
-        auto aliceVideo = pair.alice.call()->toggleVideo();
-        auto bobVideo = pair.bob.call()->toggleVideo();
+        const Gate applying = makeGate();
+        if (callerBusy)
+            pair.alice.connection()->descriptionGate = applying;
+        std::optional<QCoro::Task<QString>> aliceVideo;
+        if (!callerBusy)
+            aliceVideo.emplace(describeOutcome(pair.alice.call()->toggleVideo()));
+        auto bobVideo = describeOutcome(pair.bob.call()->toggleVideo());
         settle();
-        QCoro::waitFor(std::move(aliceVideo));
-        QCoro::waitFor(std::move(bobVideo));
+        if (callerBusy) {
+            aliceVideo.emplace(describeOutcome(pair.alice.call()->toggleVideo()));
+            settle();
+            applying->setValue();
+            settle();
+        }
+        QCOMPARE(QCoro::waitFor(std::move(*aliceVideo)), QStringLiteral("done"));
+        QCOMPARE(QCoro::waitFor(std::move(bobVideo)), QStringLiteral("done"));
         settle();
         for (Device *device : {&pair.alice, &pair.bob}) {
             QVERIFY(device->call()->video());
@@ -178,11 +205,112 @@ private Q_SLOTS:
             QVERIFY(hasVideoTrack(device->call()->remoteRenderer()));
             QCOMPARE(device->call()->state(), CallState::Active);
         }
-        // The callee's first re-offer was passed over, so it offered a second time.
-        QCOMPARE(pair.bob.sentSummary().filter(QStringLiteral("\"renegotiate\":true")).filter(QStringLiteral("offer")).size(), 2);
+        QCOMPARE(pair.bob.sentSummary().filter(QStringLiteral("\"renegotiate\":true")).filter(QStringLiteral("offer")).size(), calleeOffers);
         QCOMPARE(pair.alice.sentSummary().filter(QStringLiteral("\"renegotiate\":true")).filter(QStringLiteral("offer")).size(), 1);
         QCOMPARE(pair.alice.connection()->remoteDescription()->sdp.count(QLatin1String("m=video")), 1);
         QCOMPARE(pair.bob.connection()->localDescription()->sdp.count(QLatin1String("m=video")), 1);
+    }
+
+    // Video pressed before the answer in a voice call: by the caller while it rings, by the
+    // callee before accepting, or both. Nothing goes out for it before the answer; the answer
+    // carries the callee's wish, and each camera's offer follows it, so that video flows
+    // both ways once connected.
+    void videoPressedBeforeTheAnswer_data()
+    {
+        QTest::addColumn<bool>("byCaller");
+        QTest::addColumn<bool>("byCallee");
+        QTest::newRow("caller while ringing") << true << false;
+        QTest::newRow("callee before accepting") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void videoPressedBeforeTheAnswer()
+    {
+        QFETCH(bool, byCaller);
+        QFETCH(bool, byCallee);
+        Pair pair;
+        Device &alice = pair.alice;
+        Device &bob = pair.bob;
+        QCoro::waitFor(alice.manager->startCall(alice.signalling, profile(QStringLiteral("bob"), QStringLiteral("Bob")), false));
+        settle();
+        QCOMPARE(bob.call()->state(), CallState::Incoming);
+        if (byCaller)
+            QCOMPARE(outcomeOf(alice.call()->toggleVideo()), QStringLiteral("done"));
+        if (byCallee)
+            QCOMPARE(outcomeOf(bob.call()->toggleVideo()), QStringLiteral("done"));
+        settle();
+        QCOMPARE(alice.call()->video(), byCaller);
+        QCOMPARE(hasVideoTrack(alice.call()->localRenderer()), byCaller);
+        QCOMPARE(bob.call()->video(), byCallee);
+        QCOMPARE(alice.sentSummary(), QStringList{QStringLiteral("offer {\"sdp\":\"…\",\"type\":\"offer\",\"video\":false}")});
+        QCOMPARE(bob.sentSummary(), QStringList{QStringLiteral("ringing @a1")});
+        QVERIFY(bob.media.captures.isEmpty());
+        QVERIFY(!bob.call()->remoteVideo());
+
+        QCoro::waitFor(bob.manager->accept());
+        settle();
+        QCOMPARE(bob.media.captures.first().video, byCallee);
+        const QString answer = bob.sentSummary().filter(QStringLiteral("answer @a1")).first();
+        QCOMPARE(answer, QStringLiteral("answer @a1 {\"sdp\":\"…\",\"type\":\"answer\",\"video\":%1}")
+                             .arg(byCallee ? QStringLiteral("true") : QStringLiteral("false")));
+        for (Device *device : {&alice, &bob}) {
+            const bool sends = device == &alice ? byCaller : byCallee;
+            Device &receiver = device == &alice ? bob : alice;
+            QCOMPARE(device->call()->state(), CallState::Active);
+            QCOMPARE(device->call()->video(), sends);
+            QCOMPARE(receiver.call()->remoteVideo(), sends);
+            if (sends)
+                QVERIFY(hasVideoTrack(receiver.call()->remoteRenderer()));
+        }
+        // The caller's offer for its camera went after the answer, then "media".
+        const QStringList aliceLater = alice.sentSummary().filter(QStringLiteral("@b1")).filter(QRegularExpression(QStringLiteral("^(offer|media)")));
+        if (byCaller)
+            QCOMPARE(aliceLater, (QStringList{QStringLiteral("offer @b1 {\"sdp\":\"…\",\"type\":\"offer\",\"video\":true,\"renegotiate\":true}"),
+                                              QStringLiteral("media @b1 {\"video\":true}")}));
+        else
+            QVERIFY(aliceLater.isEmpty());
+        QCOMPARE(bob.sentSummary().filter(QStringLiteral("\"renegotiate\":true")).filter(QRegularExpression(QStringLiteral("^offer"))).isEmpty(),
+                 !byCallee);
+    }
+
+    // A step of the stack that never settles holds up only this call's renegotiation: hanging
+    // up still ends both ends, and the camera opened behind the stuck step is released.
+    void stuckRenegotiationStillHangsUp()
+    {
+        Pair pair;
+        pair.connect(false);
+        pair.alice.connection()->descriptionGate = makeGate();
+        auto bobVideo = describeOutcome(pair.bob.call()->toggleVideo());
+        settle();
+        auto aliceVideo = describeOutcome(pair.alice.call()->toggleVideo());
+        settle();
+        QCOMPARE(pair.alice.media.openTracks(), 2);
+        QCoro::waitFor(pair.alice.manager->hangup());
+        settle();
+        QCOMPARE(QCoro::waitFor(std::move(aliceVideo)), QStringLiteral("done"));
+        QCOMPARE(QCoro::waitFor(std::move(bobVideo)), QStringLiteral("done"));
+        QCOMPARE(pair.bob.call()->reason(), CallEnd::Hangup);
+        QCOMPARE(pair.alice.media.openTracks(), 0);
+        QCOMPARE(pair.bob.media.openTracks(), 0);
+    }
+
+    // A renegotiation offer whose answer was lost is dropped after a while: the caller then
+    // answers the callee's offer instead of passing it over for ever.
+    void unansweredReofferIsDropped()
+    {
+        Pair pair;
+        pair.connect(false);
+        pair.bob.signalling->online = false;
+        QCOMPARE(outcomeOf(pair.alice.call()->toggleVideo()), QStringLiteral("done"));
+        settle();
+        pair.bob.signalling->online = true;
+        pair.alice.timers.advance(Call::reofferAnswerMs);
+        QCOMPARE(outcomeOf(pair.bob.call()->toggleVideo()), QStringLiteral("done"));
+        settle();
+        QCOMPARE(pair.alice.sentSummary().filter(QStringLiteral("answer @b1")).filter(QStringLiteral("\"renegotiate\":true")).size(), 1);
+        QVERIFY(pair.alice.call()->remoteVideo());
+        QVERIFY(hasVideoTrack(pair.alice.call()->remoteRenderer()));
+        QCOMPARE(pair.alice.call()->state(), CallState::Active);
     }
 
     void peerWithoutStreamShownThroughOwnStream()

@@ -123,6 +123,8 @@ class TestBackup : public QObject
 
     std::unique_ptr<TempDatabase> _targetFile;
     std::unique_ptr<AppDatabase> _target;
+    // The workspace sits in a folder of its own, so what lies beside it is the test's to check.
+    std::unique_ptr<QTemporaryDir> _around;
     std::unique_ptr<QTemporaryDir> _workspace;
     QString _filesDir;
     QStringList _before;
@@ -165,7 +167,9 @@ private Q_SLOTS:
     {
         _targetFile = std::make_unique<TempDatabase>();
         _target = _targetFile->open();
-        _workspace = std::make_unique<QTemporaryDir>();
+        _workspace.reset();
+        _around = std::make_unique<QTemporaryDir>();
+        _workspace = std::make_unique<QTemporaryDir>(_around->filePath(QStringLiteral("workspace-XXXXXX")));
         _filesDir = _workspace->filePath(QStringLiteral("files"));
     }
 

@@ -2,6 +2,7 @@
 #include "async_test.h"
 #include "chat_store_fixture.h"
 #include "data/backup.h"
+#include "data/store_reader.h"
 #include "test_registry.h"
 
 #include <QTemporaryDir>
@@ -65,6 +66,18 @@ QStringList lists(ChatStore &store)
     for (const QString &viewer : kViewers) {
         for (const bool archived : {false, true})
             out << QStringLiteral("%1 %2:").arg(viewer).arg(archived) << described(store.listChats(viewer, archived));
+    }
+    return out;
+}
+
+// The same lists asked through a reader, which reads a list in full on its own connection.
+QStringList lists(StoreReader &reader, ChatStore &store)
+{
+    QStringList out;
+    for (const QString &viewer : kViewers) {
+        for (const bool archived : {false, true})
+            out << QStringLiteral("%1 %2:").arg(viewer).arg(archived)
+                << described(QCoro::waitFor(reader.listChats(store, viewer, archived)));
     }
     return out;
 }
@@ -199,6 +212,38 @@ private Q_SLOTS:
         QVERIFY2(after != before, "the write shows in no list");
         // Asked again, unchanged, the kept lists stay equal.
         QCOMPARE(lists(f.store), after);
+    }
+
+    void listReadOnTheWorkerEqualsAFreshReadAfterEachWrite_data() { listAfterEachWriteEqualsAFreshRead_data(); }
+
+    // The worker's whole read is kept as of the change seen when it was asked, so a write made
+    // while it runs (before or after its snapshot) is mended on the next list, never lost.
+    void listReadOnTheWorkerEqualsAFreshReadAfterEachWrite()
+    {
+        QFETCH(int, write);
+        StoreFixture f;
+        seed(f);
+        StoreReader reader(f.db->attacher());
+        QCoro::Task<QList<Chat>> inFlight = reader.listChats(f.store, me, false);
+        kWrites[write].apply(f);
+        QCoro::waitFor(std::move(inFlight));
+        ChatStore fresh(*f.db, f.clock);
+        QCOMPARE(lists(reader, f.store), lists(fresh));
+        // Kept: a second write is mended where the list is asked for.
+        f.store.setChatTitle(QStringLiteral("archived"), QStringLiteral("second"));
+        QCOMPARE(lists(reader, f.store), lists(fresh));
+    }
+
+    void listThroughAClosedReaderFails()
+    {
+        StoreFixture f;
+        seed(f);
+        StoreReader reader(f.db->attacher());
+        reader.close();
+        QCOMPARE(outcomeOf(reader.listChats(f.store, me, false)), QStringLiteral("Bad state: the reader is closed"));
+        // A kept list needs no reader.
+        f.store.listChats(me);
+        QCOMPARE(QCoro::waitFor(reader.listChats(f.store, me, false)).size(), 2);
     }
 
     void listInsideATransactionIsReadFresh()

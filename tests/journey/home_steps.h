@@ -2,8 +2,13 @@
 #pragma once
 
 #include "journey/journey_harness.h"
+#include "repo/local_workspace.h"
+#include "state/app_state.h"
 
+#include <QQuickItem>
 #include <QString>
+
+#include <algorithm>
 
 // What a user does on the home screen to see who is signed in and to leave: both go through the
 // drawer of the list pane's menu button.
@@ -18,13 +23,53 @@ inline bool showsUser(Journey &journey, const QString &name)
         && (journey.press(Qt::Key_Escape), journey.waitUntilGone(u"mainDrawer"_s));
 }
 
-// The settings' place holds the way out: log out online, back to the profiles locally.
+// The settings' data page holds the way out: log out online, back to the profiles locally.
 inline bool leave(Journey &journey)
 {
     using namespace Qt::StringLiterals;
     return journey.waitForPagesSettled() && journey.click(u"homeMenu"_s) && journey.waitForShown(u"mainDrawer"_s)
         && journey.click(u"drawerSettings"_s) && journey.waitUntilGone(u"mainDrawer"_s)
-        && journey.waitForPagesSettled() && journey.click(u"homeLeave"_s);
+        && journey.waitForShown(u"settingsHub"_s) && journey.waitForPagesSettled()
+        && journey.click(u"settingsRow_data_and_account"_s) && journey.waitForShown(u"dataPage"_s)
+        && journey.waitForPagesSettled()
+        && (journey.isShown(u"dataRow_logout"_s)
+                ? journey.click(u"dataRow_logout"_s) && journey.waitForShown(u"confirmOk"_s)
+                      && journey.click(u"confirmOk"_s)
+                : journey.click(u"dataRow_switch_profile"_s));
+}
+
+// A first start in local mode with the three demo profiles, on the profiles screen.
+inline bool startWithLocalDemo(Journey &journey)
+{
+    using namespace Qt::StringLiterals;
+    return journey.start() && journey.click(u"modeLocal"_s) && journey.click(u"createDemo"_s)
+        && journey.waitFor([&] { return journey.state().local() && journey.state().local()->profiles().size() == 3; });
+}
+
+// Scrolls the settings hub so that the row stands at the top (or the list at its end).
+inline bool scrollSettingsTo(Journey &journey, const QString &row)
+{
+    using namespace Qt::StringLiterals;
+    QQuickItem *flick = journey.item(u"settingsFlick"_s);
+    QQuickItem *target = journey.item(row);
+    if (!flick || !target)
+        return false;
+    auto *content = qvariant_cast<QQuickItem *>(flick->property("contentItem"));
+    const double y = content ? target->mapToItem(content, QPointF(0, 0)).y() : 0;
+    const double end = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(y, 0.0, end));
+    return true;
+}
+
+// From the home screen through the drawer's settings to the page of a row of the settings hub.
+inline bool openSettingsPage(Journey &journey, const QString &row, const QString &page)
+{
+    using namespace Qt::StringLiterals;
+    return journey.waitForShown(u"homeScreen"_s) && journey.waitForPagesSettled() && journey.click(u"homeMenu"_s)
+        && journey.waitForShown(u"mainDrawer"_s) && journey.click(u"drawerSettings"_s)
+        && journey.waitUntilGone(u"mainDrawer"_s) && journey.waitForShown(u"settingsHub"_s)
+        && journey.waitForPagesSettled() && scrollSettingsTo(journey, row) && journey.click(row)
+        && journey.waitForShown(page) && journey.waitForPagesSettled();
 }
 
 } // namespace home_steps

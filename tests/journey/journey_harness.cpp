@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "journey/journey_harness.h"
+#include "config.h"
 
 #include "core/detach.h"
 #include "core/text.h"
@@ -157,6 +158,9 @@ std::unique_ptr<AppState> Journey::earlierRun() const
 {
     auto state = std::make_unique<AppState>(environment());
     QCoro::waitFor(state->init());
+    // A run of this version: its home screen noted the version, so the next start has no news.
+    const auto seenThisVersion = [](Settings &s) { s.lastSeenVersion = appVersion(); };
+    QCoro::waitFor(state->updateSettings(seenThisVersion));
     return state;
 }
 

@@ -194,6 +194,41 @@ private Q_SLOTS:
         QVERIFY(journey.waitUntilGone(u"callScreen"_s));
         QTRY_COMPARE(media::livePipelines(), 0);
     }
+
+    // A call rings over the lock screen: Ann answers without unlocking; minimised, the lock
+    // screen is what shows below the bar; after the hang-up it is still there.
+    void incomingCallOverTheLockScreen()
+    {
+        CallJourney scene;
+        Journey &journey = scene.journey;
+        JOURNEY_VERIFY(journey, scene.openChat());
+        QCoro::waitFor(journey.state().setPin(u"2468"_s));
+        journey.state().lockNow();
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"lockScreen"_s));
+
+        const auto placed = QCoro::waitFor(scene.far->manager->startCall(
+            scene.far->manager->signallingOf(scene.bob->repo()), profileOf(scene.ann, u"Ann Lee"_s), false));
+        QVERIFY(placed);
+        JOURNEY_VERIFY(journey, journey.waitForText(u"callStatus"_s, t("call_incoming")));
+        QVERIFY(journey.click(u"callAccept"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.annCall()->state() == CallState::Active, connectTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.far->call()->state() == CallState::Active, connectTimeoutMs);
+
+        QVERIFY(journey.click(u"callMinimize"_s));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"callBar"_s));
+        QVERIFY(journey.isShown(u"lockScreen"_s));
+        QVERIFY(!journey.isShown(u"homeScreen"_s));
+        QVERIFY(journey.click(u"callBar"_s));
+        JOURNEY_VERIFY(journey, journey.waitForShown(u"callScreen"_s));
+
+        QVERIFY(journey.click(u"callEndButton"_s));
+        QTRY_VERIFY(scene.far->call()->ended());
+        QCOMPARE(scene.far->call()->reason(), CallEnd::Hangup);
+        QVERIFY(journey.waitUntilGone(u"callScreen"_s));
+        QVERIFY(journey.isShown(u"lockScreen"_s));
+        QVERIFY(!journey.isShown(u"homeScreen"_s));
+        QTRY_COMPARE(media::livePipelines(), 0);
+    }
 };
 
 VARNEL_TEST(TestJourneyCall)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "async_test.h"
+#include "browser_offers.h"
 #include "loopback_call.h"
+#include "media/sdp_codecs.h"
 #include "media/dtls_certificate.h"
 #include "media/gst_runtime.h"
 #include "task_result.h"
@@ -171,6 +173,63 @@ private Q_SLOTS:
         // Nothing was lost: the right offer still makes a call.
         call.negotiate(call.a, call.b);
         QTRY_VERIFY_WITH_TIMEOUT(call.connected(), connectTimeoutMs);
+    }
+
+    // A browser's offer answered with its own numbers for Opus and VP8, whatever else it lists
+    // and in whatever order; an offer we cannot send to is refused before webrtcbin sees it,
+    // and the connection still answers a good one.
+    void answersBrowserOffersWithTheirPayloadNumbers_data()
+    {
+        QTest::addColumn<QString>("sdp");
+        QTest::addColumn<bool>("camera");
+        QTest::addColumn<int>("opus");
+        QTest::addColumn<int>("vp8");
+        QTest::addColumn<QString>("outcome");
+        for (const browser_offers::Row &row : browser_offers::rows()) {
+            if (!row.outcome.isEmpty())
+                QTest::newRow(row.name) << row.sdp << row.camera << row.opus.value_or(-1) << row.vp8.value_or(-1) << row.outcome;
+        }
+    }
+    void answersBrowserOffersWithTheirPayloadNumbers()
+    {
+        QFETCH(QString, sdp);
+        QFETCH(bool, camera);
+        QFETCH(int, opus);
+        QFETCH(int, vp8);
+        QFETCH(QString, outcome);
+        LoopbackCall call;
+        call.addAudio();
+        if (camera)
+            call.addVideo(call.b);
+        QCOMPARE(outcomeOf(call.b.peer->setRemoteDescription({ sdp, QStringLiteral("offer") })), outcome);
+        if (outcome != u"done") {
+            QVERIFY(!call.b.peer->remoteDescription());
+            call.negotiate(call.a, call.b);
+            QTRY_VERIFY_WITH_TIMEOUT(call.connected(), connectTimeoutMs);
+            return;
+        }
+        const webrtc::SessionDescription answer = resultOf(call.b.peer->createAnswer());
+        const auto offered = media::mediaSections(sdp);
+        const auto answered = media::mediaSections(answer.sdp);
+        QCOMPARE(answered.size(), offered.size());
+        for (int i = 0; i < answered.size(); ++i) {
+            const media::SdpMediaSection &section = answered[i];
+            QCOMPARE(section.kind, offered[i].kind);
+            if (section.disabled)
+                continue;
+            const QString first = section.codecs.value(0).name.toUpper();
+            if (section.kind == u"audio") {
+                QCOMPARE(first, QStringLiteral("OPUS"));
+                QCOMPARE(section.codecs.first().payloadType, opus);
+            } else if (camera || first == u"VP8") {
+                QCOMPARE(first, QStringLiteral("VP8"));
+                QCOMPARE(section.codecs.first().payloadType, vp8);
+            }
+            // Our own track sends on the m-line of its kind; the peer's video only comes in
+            // without a camera here.
+            const bool sends = section.kind == u"audio" || camera;
+            QCOMPARE(section.direction, sends ? QStringLiteral("sendrecv") : QStringLiteral("recvonly"));
+        }
     }
 
     void badCandidatesAreRefused_data()

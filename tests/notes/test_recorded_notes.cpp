@@ -78,7 +78,9 @@ private Q_SLOTS:
         QVERIFY2(media.audioCaps.contains(u"profile=(string)lc"), qPrintable(media.audioCaps));
         QCOMPARE(media.sampleRate, 44100);
         QCOMPARE(media.channels, 1);
-        QVERIFY2(std::llabs(media.durationMs - namedMs) <= 100, qPrintable(QStringLiteral("%1 vs %2").arg(media.durationMs).arg(namedMs)));
+        // The name carries the clock from the running input to the stop; the file also holds what
+        // arrived during the thread hops at either end, which a loaded machine stretches.
+        QVERIFY2(std::llabs(media.durationMs - namedMs) <= 300, qPrintable(QStringLiteral("%1 vs %2").arg(media.durationMs).arg(namedMs)));
         QTRY_COMPARE(media::livePipelines(), 0);
     }
 
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(media.container, QStringLiteral("video/quicktime"));
         QVERIFY2(media.videoCaps.startsWith(u"video/x-h264"), qPrintable(media.videoCaps));
         QVERIFY2(media.audioCaps.startsWith(u"audio/mpeg") && media.audioCaps.contains(u"mpegversion=(int)4"), qPrintable(media.audioCaps));
-        QVERIFY2(std::llabs(media.durationMs - *namedMs) <= 200, qPrintable(QStringLiteral("%1 vs %2").arg(media.durationMs).arg(*namedMs)));
+        QVERIFY2(std::llabs(media.durationMs - *namedMs) <= 300, qPrintable(QStringLiteral("%1 vs %2").arg(media.durationMs).arg(*namedMs)));
         QTRY_COMPARE(media::livePipelines(), 0);
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_state_fixture.h"
+#include "online_computer.h"
 #include "async_test.h"
 #include "core/event_subscription.h"
 #include "core/text.h"
@@ -26,99 +27,6 @@ using namespace Qt::StringLiterals;
         QSKIP("needs the private keyring of scripts/with-keyring");
 
 namespace {
-
-// The real keyring, with a record of the reads and writes asked for; the answers for chosen
-// entries are held back until release is opened.
-class ObservedStore : public SecureStore, public std::enable_shared_from_this<ObservedStore>
-{
-public:
-    QStringList readsStarted;
-    QStringList held;
-    QStringList writesStarted;
-    QStringList heldWrites;
-    Gate release = makeGate();
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        // A read may outlive the test that started it.
-        const std::shared_ptr<ObservedStore> keep = shared_from_this();
-        readsStarted << key;
-        std::optional<QString> value = co_await _keyring.read(key);
-        if (held.contains(key)) {
-            const Gate gate = release;
-            co_await gate->ready();
-        }
-        co_return value;
-    }
-    QCoro::Task<void> write(QString key, QString value) override
-    {
-        const std::shared_ptr<ObservedStore> keep = shared_from_this();
-        writesStarted << key;
-        co_await _keyring.write(key, value);
-        if (heldWrites.contains(key)) {
-            const Gate gate = release;
-            co_await gate->ready();
-        }
-    }
-    QCoro::Task<void> remove(QString key) override { return _keyring.remove(key); }
-
-private:
-    // A service of its own per computer keeps the cases apart inside one keyring.
-    KeychainStore _keyring{u"varnel-test-"_s + text::newUuid()};
-};
-
-// One computer that talks to the test server, its secrets in the real keyring.
-struct OnlineComputer : AppStateFixture
-{
-    std::shared_ptr<ObservedStore> secrets = std::make_shared<ObservedStore>();
-
-    OnlineComputer()
-    {
-        keyring = secrets;
-        online = std::make_shared<const OnlineSessionOptions>(
-            OnlineSessionOptions{testApiOptions(), testRepositoryOptions()});
-    }
-
-    std::optional<QString> secret(const QString &key) { return QCoro::waitFor(secrets->read(key)); }
-    Settings onDisk() const { return Settings::load(dir.path()); }
-
-    // What an earlier run left: the accounts signed in, their tokens kept, one of them active.
-    QList<OnlineAccount> remember(TestServer &server, const QList<TestAccount> &devices, int active)
-    {
-        Settings settings = onDisk();
-        QList<OnlineAccount> accounts;
-        for (const TestAccount &device : devices) {
-            const OnlineAccount account(server.baseUrl(), device.userId, device.username, device.deviceId,
-                                        device.deviceNumber);
-            const Tokens tokens{device.accessToken, device.refreshToken};
-            QCoro::waitFor(secrets->write(u"tokens."_s + account.key(), QString::fromUtf8(json::dump(tokens.toJson()))));
-            accounts << account;
-        }
-        settings.onlineAccounts = accounts;
-        settings.activeOnlineAccount = accounts[active].key();
-        settings.lastMode = u"online"_s;
-        settings.save();
-        return accounts;
-    }
-};
-
-QString signIn(AppState &state, TestServer &server, const QString &username, bool registering = false,
-               std::optional<QString> cloudPassword = std::nullopt)
-{
-    return outcomeOf(state.loginOnline(server.baseUrl(), username, u"secret"_s, std::move(cloudPassword),
-                                       username.toUpper(), registering));
-}
-
-// The first signs in from the login screen, each further one is added to it.
-void signInAll(AppState &state, TestServer &server, const QStringList &names)
-{
-    for (const QString &name : names) {
-        server.createAccount(name);
-        if (name != names.first())
-            QVERIFY(state.addAccount());
-        QCOMPARE(signIn(state, server, name), u"done"_s);
-    }
-}
 
 OnlineRepository *current(const AppState &state)
 {
@@ -272,11 +180,8 @@ private Q_SLOTS:
     {
         TestServer server;
         OnlineComputer computer;
-        QList<TestAccount> devices;
-        for (int i = 0; i < AppState::accountLimit; ++i)
-            devices << server.createAccount(u"user%1"_s.arg(i));
         const TestAccount extra = server.createAccount(u"extra"_s);
-        computer.remember(server, devices, 3);
+        rememberAccountLimit(computer, server, 3);
 
         auto state = computer.start();
         QCOMPARE(state->phase(), AppPhase::home);

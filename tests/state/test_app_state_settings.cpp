@@ -32,7 +32,8 @@ private Q_SLOTS:
         QCOMPARE(onDisk.sendReadReceipts, false);
     }
 
-    void failedSaveKeepsTheChangeAndDoesNotNotify()
+    // Screens must show what the program now uses: the change is announced before the save.
+    void failedSaveKeepsTheChangeAndNotifies()
     {
         AppStateFixture computer;
         auto state = computer.start();
@@ -42,7 +43,13 @@ private Q_SLOTS:
         const QString outcome = outcomeOf(state->updateSettings([](Settings &s) { s.sounds = false; }));
         QVERIFY2(outcome.startsWith(u"FileSystemException: "), qPrintable(outcome));
         QCOMPARE(state->settings().sounds, false);
-        QCOMPARE(changed.size(), 0);
+        QCOMPARE(changed.size(), 1);
+        // Not waited for: the failure is announced instead of lost.
+        QSignalSpy failed(state.get(), &AppState::settingsSaveFailed);
+        state->updateSettingsDetached([](Settings &s) { s.sounds = true; });
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(state->settings().sounds, true);
+        QCOMPARE(changed.size(), 2);
     }
 
     void localeLoadsTablesThenSaves()

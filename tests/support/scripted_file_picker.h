@@ -83,14 +83,23 @@ public:
     ScopedFilePicker(const ScopedFilePicker &) = delete;
     ScopedFilePicker &operator=(const ScopedFilePicker &) = delete;
 
-    ScriptedFilePicker &operator*() const { return *_picker; }
-    ScriptedFilePicker *operator->() const { return _picker; }
+    ScriptedFilePicker &operator*() const { return *_installed(); }
+    ScriptedFilePicker *operator->() const { return _installed(); }
 
-    void choose(QStringList paths) { _picker->answers.emplace_back(std::optional<QStringList>(std::move(paths))); }
-    void cancel() { _picker->answers.emplace_back(std::optional<QStringList>()); }
-    void fail() { _picker->answers.emplace_back(std::make_exception_ptr(StateError(QStringLiteral("dialog failed")))); }
+    void choose(QStringList paths) { _installed()->answers.emplace_back(std::optional<QStringList>(std::move(paths))); }
+    void cancel() { _installed()->answers.emplace_back(std::optional<QStringList>()); }
+    void fail() { _installed()->answers.emplace_back(std::make_exception_ptr(StateError(QStringLiteral("dialog failed")))); }
 
 private:
+    // A window installs the system's dialogs and frees the picker it replaces: made before the
+    // window, this one would be written to after it is gone.
+    ScriptedFilePicker *_installed() const
+    {
+        if (&FilePickerPlatform::instance() != _picker)
+            qFatal("ScopedFilePicker: replaced since it was made; make it after the window");
+        return _picker;
+    }
+
     ScriptedFilePicker *_picker = nullptr;
     std::unique_ptr<FilePickerPlatform> _previous;
 };

@@ -2,6 +2,7 @@
 #include "test_registry.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTest>
 #ifdef VARNEL_TEST_GUI
 #include <QApplication>
@@ -53,5 +54,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("%d test classes, %d failed\n", ran, failedClasses);
+    // Pooled workers that used OpenSSL must be gone before its exit handlers free what they hold
+    // (bounded: a worker stuck in a call must not keep the process from ending).
+    QThreadPool::globalInstance()->waitForDone(5000);
     return failedClasses == 0 ? 0 : 1;
 }

@@ -23,8 +23,16 @@ public:
     QList<ConfirmRequest> confirms;
     QList<SendFilesRequest> sendFilesRequests;
     QList<PickChatRequest> pickChatRequests;
+    std::deque<std::optional<QStringList>> pickUsersAnswers;
+    QList<PickUsersRequest> pickUsersRequests;
     QList<std::pair<QString, QStringList>> chooses; // title and options
     QStringList snacks;
+    // The marked index of each chooseMarked (its title and options are in chooses).
+    QList<int> chooseMarks;
+    std::deque<std::optional<QString>> emojiStatusAnswers;
+    QList<bool> emojiStatusRequests; // hasStatus
+    std::deque<std::optional<QString>> sheetAnswers;
+    QList<QList<SheetItem>> sheets;
 
     QCoro::Task<std::optional<QString>> promptText(PromptRequest request) override
     {
@@ -52,6 +60,33 @@ public:
         co_return take(pickChatAnswers).value_or(std::nullopt);
     }
     void showInfo(const QString &text) override { snacks.append(text); }
+    QCoro::Task<std::optional<int>> chooseMarked(QString title, QStringList options, int current) override
+    {
+        chooseMarks.append(current);
+        co_return co_await choose(std::move(title), std::move(options));
+    }
+    QCoro::Task<std::optional<QString>> pickEmojiStatus(bool hasStatus) override
+    {
+        emojiStatusRequests.append(hasStatus);
+        co_return take(emojiStatusAnswers).value_or(std::nullopt);
+    }
+    QCoro::Task<std::optional<QString>> sheet(QList<SheetItem> items) override
+    {
+        sheets.append(items);
+        co_return take(sheetAnswers).value_or(std::nullopt);
+    }
+    QCoro::Task<std::optional<QStringList>> pickUsers(PickUsersRequest request) override
+    {
+        pickUsersRequests.append(request);
+        co_return take(pickUsersAnswers).value_or(std::nullopt);
+    }
+    std::deque<std::optional<QString>> editAvatarAnswers;
+    QStringList editAvatarPaths;
+    QCoro::Task<std::optional<QString>> editAvatar(QString path) override
+    {
+        editAvatarPaths.append(path);
+        co_return take(editAvatarAnswers).value_or(std::nullopt);
+    }
 
     // Starts afresh as the views' host over the state; uninstall() before the state goes.
     void installFor(AppState &state)

@@ -234,10 +234,9 @@ private Q_SLOTS:
         Shown shown = show();
         QVERIFY2(shown.root, qPrintable(_warnings.join(u'\n')));
         QQuickItem *send = item(shown, u"sendButton"_s);
-        QQuickItem *record = item(shown, u"recordPlace"_s);
+        QQuickItem *record = item(shown, u"recordButton"_s);
         QVERIFY(!send->isVisible());
         QVERIFY(record->isVisible());
-        QVERIFY(!record->isEnabled());
         // Spaces keep the record button's place.
         typeText(shown, u"  "_s);
         QTRY_COMPARE(record->scale(), 1.0);

@@ -197,6 +197,49 @@ private Q_SLOTS:
         QTRY_COMPARE(home->selectedId(), QString());
     }
 
+    // A group I left, or one that went with me as its last member, leaves the list and the rail
+    // row by row (never a reset), whether it was shown or not, and the later whole reload does not
+    // bring it back.
+    void aChatIAmNoLongerInLeavesTheList_data()
+    {
+        QTest::addColumn<bool>("lastMember");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("left, others stay") << false << false;
+        QTest::newRow("left while shown") << false << true;
+        QTest::newRow("left as the last member") << true << false;
+        QTest::newRow("left as the last member while shown") << true << true;
+    }
+    void aChatIAmNoLongerInLeavesTheList()
+    {
+        QFETCH(bool, lastMember);
+        QFETCH(bool, selected);
+        const Chat direct = this->direct();
+        const Chat team = lastMember ? asAlice->createGroupSync(u"Alone"_s, {}) : group();
+        auto home = this->home();
+        QTRY_VERIFY(!home->loading());
+        QVERIFY(home->chats()->chat(team.id));
+        if (selected)
+            home->open(team.id);
+        QSignalSpy reset(home->chats(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy removed(home->chats(), &QAbstractItemModel::rowsRemoved);
+
+        QCoro::waitFor(asAlice->removeMember(team.id, alice.id));
+        QCOMPARE(QCoro::waitFor(asAlice->getChat(team.id)).has_value(), false);
+        deliver();
+        timers.advance(HomeState::reloadDebounceMs);
+        QTRY_VERIFY(!home->chats()->chat(team.id));
+        QVERIFY(!home->railChats()->chat(team.id));
+        QCOMPARE(ids(*home->chats()), (QStringList{direct.id, savedId()}));
+        QCOMPARE(removed.size(), 1);
+
+        timers.advance(HomeState::reconcileDelayMs);
+        deliver();
+        QTRY_COMPARE(home->selectedId(), QString());
+        QCOMPARE(ids(*home->chats()), (QStringList{direct.id, savedId()}));
+        QVERIFY(!home->railChats()->chat(team.id));
+        QCOMPARE(reset.size(), 0);
+    }
+
     // Default folders, a folder of my own, the badges over all chats and the archive row.
     void folderTabsFilterTheList()
     {
@@ -411,27 +454,35 @@ private Q_SLOTS:
 
     void whatsNewFollowsTheLastSeenVersion_data()
     {
+        // What the settings file held when the program started; the fixture then enters a mode.
         QTest::addColumn<std::optional<QString>>("lastSeen");
         QTest::addColumn<std::optional<QString>>("lastMode");
-        QTest::addColumn<QStringList>("shown");
-        QTest::newRow("first run") << std::optional<QString>() << std::optional<QString>() << QStringList();
-        QTest::newRow("before versions were kept")
-            << std::optional<QString>() << std::optional<QString>(u"local"_s) << QStringList{u"0.4.0"_s};
+        QTest::addColumn<QString>("shownSince");
+        const std::optional<QString> none;
+        QTest::newRow("first start, mode chosen now") << none << none << QString();
+        QTest::newRow("before versions were kept") << none << std::optional<QString>(u"local"_s) << u"0.4.0"_s;
         QTest::newRow("older") << std::optional<QString>(u"0.6.1"_s) << std::optional<QString>(u"online"_s)
-                               << QStringList{u"0.6.1"_s};
+                               << u"0.6.1"_s;
+        QTest::newRow("older, no mode") << std::optional<QString>(u"0.6.4"_s) << none << u"0.6.4"_s;
         QTest::newRow("current") << std::optional<QString>(appVersion()) << std::optional<QString>(u"local"_s)
-                                 << QStringList();
+                                 << QString();
+        QTest::newRow("newer than this one") << std::optional<QString>(u"0.7.0"_s)
+                                             << std::optional<QString>(u"local"_s) << QString();
+        QTest::newRow("unreadable") << std::optional<QString>(u"abc"_s) << std::optional<QString>(u"local"_s)
+                                    << u"abc"_s;
     }
     void whatsNewFollowsTheLastSeenVersion()
     {
         QFETCH(std::optional<QString>, lastSeen);
         QFETCH(std::optional<QString>, lastMode);
-        QFETCH(QStringList, shown);
-        const auto seed = [&](Settings &s) {
-            s.lastSeenVersion = lastSeen;
-            s.lastMode = lastMode;
-        };
-        QCoro::waitFor(state->updateSettings(seed));
+        QFETCH(QString, shownSince);
+        stop();
+        Settings earlier = Settings::load(fixture.dir.path());
+        earlier.lastSeenVersion = lastSeen;
+        earlier.lastMode = lastMode;
+        earlier.save();
+        start();
+
         auto home = this->home();
         QSignalSpy whatsNew(home.get(), &HomeState::whatsNewRequested);
         QSignalSpy updateChecks(home.get(), &HomeState::updateCheckDue);
@@ -439,15 +490,34 @@ private Q_SLOTS:
         QStringList seen;
         for (const auto &args : whatsNew)
             seen << args.first().toString();
-        QCOMPARE(seen, shown);
+        QCOMPARE(seen, shownSince.isEmpty() ? QStringList() : QStringList{shownSince});
         QCOMPARE(state->settings().lastSeenVersion, std::optional<QString>(appVersion()));
+        // Shown, it holds the update checks back until it has closed (and only its first close counts).
+        if (!shownSince.isEmpty()) {
+            timers.advance(HomeState::updateCheckMs);
+            QCOMPARE(updateChecks.size(), 0);
+            home->whatsNewClosed();
+        }
+        home->whatsNewClosed();
         QCOMPARE(updateChecks.size(), 1);
         timers.advance(HomeState::updateCheckMs);
+        QCOMPARE(updateChecks.size(), 2);
+        // Once per screen: a second start-up does nothing more.
+        QCoro::waitFor(home->afterStart());
+        QCOMPARE(whatsNew.size(), seen.size());
         QCOMPARE(updateChecks.size(), 2);
         // Gone with the screen.
         home.reset();
         timers.advance(HomeState::updateCheckMs);
         QCOMPARE(updateChecks.size(), 2);
+
+        // The next start knows this version: nothing to show, the checks begin at once.
+        auto next = this->home();
+        QSignalSpy nextNews(next.get(), &HomeState::whatsNewRequested);
+        QSignalSpy nextChecks(next.get(), &HomeState::updateCheckDue);
+        QCoro::waitFor(next->afterStart());
+        QCOMPARE(nextNews.size(), 0);
+        QCOMPARE(nextChecks.size(), 1);
     }
 
     void soundOptionsFollowTheSettings()

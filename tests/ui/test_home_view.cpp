@@ -236,6 +236,12 @@ private Q_SLOTS:
         QTRY_VERIFY(item(u"homeSearchField"_s)->hasActiveFocus());
         QTest::keyClick(_window.get(), Qt::Key_N, Qt::ControlModifier);
         QTRY_COMPARE(newChat.count(), 1);
+        // The new-chat dialog it opened takes the keys until Esc closes it.
+        QTRY_VERIFY(shown(u"newChatField"_s));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"newChatField"_s));
+        QVERIFY(state->searching());
+        item(u"homeSearchField"_s)->forceActiveFocus();
         QTest::keyClick(_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(search.count(), 1);
         QCOMPARE(search.first().first().toString(), QString());

@@ -516,7 +516,8 @@ private Q_SLOTS:
         const UserProfile &user = found == u"boris" ? _f.boris : _f.vika;
         QCOMPARE(profile.size(), 1);
         QCOMPARE(profile.first().at(0).toString(), user.id);
-        QCOMPARE(_f.host.snacks, QStringList{user.displayName + u" @"_s + user.username});
+        // The profile page names the user: no snack in front of it.
+        QVERIFY(_f.host.snacks.isEmpty());
     }
 };
 

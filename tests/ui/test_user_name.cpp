@@ -101,6 +101,24 @@ private Q_SLOTS:
         QCOMPARE(badge->property("size").toDouble(), 0.95 * 15);
     }
 
+    // The rows of the people pages make their names bold after they are shown.
+    void aShortNameStaysWholeWhenItsFontChanges()
+    {
+        QQmlEngine engine;
+        setUpEngine(engine);
+        Shown shown = show(engine, 300, u"Вика"_s, QString());
+        QVERIFY(shown.name);
+        QQuickItem *text = child(shown.name, u"userNameText"_s);
+        QTRY_VERIFY(text->width() > 0);
+        QFont bold = shown.name->property("font").value<QFont>();
+        const double normalWidth = text->implicitWidth();
+        bold.setWeight(QFont::DemiBold);
+        shown.name->setProperty("font", bold);
+        QTRY_VERIFY(text->implicitWidth() > normalWidth);
+        QTRY_COMPARE(text->width(), text->implicitWidth());
+        QVERIFY(!text->property("truncated").toBool());
+    }
+
     void badgeShowsTheFirstCharacterOnly_data()
     {
         QTest::addColumn<QString>("status");

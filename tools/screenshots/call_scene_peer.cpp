@@ -6,7 +6,7 @@
 #include <QCoroTask>
 
 CallScenePeer::CallScenePeer(CallManager &window, UserProfile peer, UserProfile me)
-    : _window(window), _me(std::move(me))
+    : _window(window), _peer(peer), _me(std::move(me))
 {
     _mine = _relay.endpoint(_me.id, QStringLiteral("d-me"));
     _theirs = _relay.endpoint(peer.id, QStringLiteral("d-peer"));
@@ -26,4 +26,9 @@ CallScenePeer::~CallScenePeer()
 bool CallScenePeer::call(bool video)
 {
     return QCoro::waitFor(_manager->startCall(_theirs, _me, video)) != nullptr;
+}
+
+bool CallScenePeer::callFromWindow(bool video)
+{
+    return QCoro::waitFor(_window.startCall(_mine, _peer, video)) != nullptr;
 }

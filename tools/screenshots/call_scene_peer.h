@@ -21,6 +21,8 @@ public:
 
     // The peer calls the window's user; false when it did not ring there.
     bool call(bool video);
+    // The window's user calls the peer, who lets it ring; false when the call did not start.
+    bool callFromWindow(bool video);
     CallManager &manager() { return *_manager; }
 
 private:
@@ -31,5 +33,6 @@ private:
     call_test::RecordingTones _tones;
     std::unique_ptr<CallManager> _manager;
     CallManager &_window;
+    UserProfile _peer;
     UserProfile _me;
 };

@@ -3,8 +3,13 @@
 // theme and at a wide and a narrow window size. Run it under a real X server with OpenGL
 // (scripts/screenshots does, through xvfb-run): the offscreen renderer drops Material's fills.
 #include "call_scene_peer.h"
+#include "note_scenes.h"
+#include "security_scenes.h"
+#include "update_scenes.h"
 #include "landscape_picture.h"
 #include "journey/journey_harness.h"
+#include "online/online_repository_fixture.h"
+#include "journey/test_journey_appearance_steps.h"
 #include "ui/media_samples.h"
 
 #include "calls/call.h"
@@ -18,6 +23,10 @@
 #include "security/memory_store.h"
 #include "state/settings.h"
 #include "ui/app_window.h"
+#include "core/detach.h"
+#include "ui/bridge/ui_host.h"
+#include "ui/bridge/ui_services.h"
+#include "ui/test_avatar_editor_samples.h"
 #include "ui/chat/chat_view_state.h"
 #include "ui/chat/message_values.h"
 #include "ui/theme/wallpaper_presets.h"
@@ -55,6 +64,10 @@ struct Scene
     bool wideOnly = false;
     // Calls over synthetic devices on 127.0.0.1 instead of the machine's.
     bool syntheticCalls = false;
+    // The in-process test server, for scenes of an online account.
+    bool online = false;
+    // Only in the narrow window: the phone layout's own pages.
+    bool narrowOnly = false;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -276,6 +289,28 @@ bool inCall(Journey &journey, bool video)
         && journey.waitFor([&] { return preview && preview->property("hasFrame").toBool(); });
 }
 
+// The direct chat open, the window calls its peer, who lets it ring.
+bool callFromChat(Journey &journey)
+{
+    if (!openChat(journey, directChat))
+        return false;
+    callPeer = std::make_unique<CallScenePeer>(journey.app().calls().manager(), directPeer, seededMe);
+    // Local chats have no call buttons: the window's call manager places it, as the header would.
+    return callPeer->callFromWindow(false) && journey.waitFor([&] {
+        Call *ringing = callPeer->manager().current();
+        return ringing && ringing->state() == CallState::Incoming;
+    });
+}
+
+// A voice call answered, then hung up from the window: the closing screen.
+bool endedCall(Journey &journey)
+{
+    return inCall(journey, false) && journey.click(u"callEndButton"_s) && journey.waitFor([&] {
+        Call *call = journey.app().calls().manager().current();
+        return call && call->state() == CallState::Ended;
+    });
+}
+
 // The direct chat, then its picture in the photo viewer.
 bool openPicture(Journey &journey)
 {
@@ -296,6 +331,73 @@ bool openPicture(Journey &journey)
 }
 
 // A scene per wallpaper preset: the direct chat over it.
+// The people screens over the conversation seed; the third demo profile is kept for them.
+UserProfile thirdPerson;
+
+void seedPeople(Journey &journey, AppState &previous)
+{
+    seedConversations(journey, previous);
+    for (const UserProfile &profile : previous.local()->profiles()) {
+        if (profile.id != seededMe.id && profile.id != directPeer.id)
+            thirdPerson = profile;
+    }
+}
+
+bool newChatOpen(Journey &journey)
+{
+    return homeListed(journey) && journey.click(u"homeNewChat"_s)
+        && journey.waitForShown(u"newChatUser_"_s + directPeer.id);
+}
+
+bool pickerWithChips(Journey &journey)
+{
+    return newChatOpen(journey) && journey.click(u"newChatNewGroup"_s)
+        && journey.waitForShown(u"pickUser_"_s + thirdPerson.id) && journey.click(u"pickUser_"_s + thirdPerson.id)
+        && journey.click(u"pickUser_"_s + directPeer.id) && journey.waitForShown(u"pickUsersChip_"_s + directPeer.id);
+}
+
+bool newMessageTyped(Journey &journey)
+{
+    return homeListed(journey) && journey.click(u"homeNewMessage"_s) && journey.waitForShown(u"newMessageField"_s)
+        && journey.waitForPagesSettled() && journey.typeInto(u"newMessageField"_s, u"и"_s)
+        && journey.waitForShown(u"newMessageHeading_contacts"_s);
+}
+
+// Waits for the home layout of the window's width, which follows a resize a little later;
+// true for the phone layout with its navigation bar.
+bool phoneLayout(Journey &journey)
+{
+    const bool phone = journey.window()->width() < 760;
+    return journey.waitForShown(phone ? u"homeNavBar"_s : u"homeMenu"_s) && phone;
+}
+
+// The drawer's entry in the wide layout, the navigation bar's tab in the narrow one.
+bool contactsOpen(Journey &journey)
+{
+    if (!homeListed(journey))
+        return false;
+    if (phoneLayout(journey))
+        return journey.click(u"navTab_1"_s) && journey.waitForShown(u"contact_"_s + directPeer.id);
+    return journey.click(u"homeMenu"_s) && journey.click(u"drawerContacts"_s)
+        && journey.waitForShown(u"contact_"_s + directPeer.id) && journey.waitForPagesSettled();
+}
+
+bool peerProfileOpen(Journey &journey)
+{
+    return contactsOpen(journey) && journey.click(u"contact_"_s + directPeer.id + u"/contactAvatar"_s)
+        && journey.waitForShown(u"profileSendMessage"_s);
+}
+
+bool myProfileOpen(Journey &journey)
+{
+    if (!homeListed(journey))
+        return false;
+    if (phoneLayout(journey))
+        return journey.click(u"navTab_3"_s) && journey.waitForShown(u"profileEdit"_s);
+    return journey.click(u"homeMenu"_s) && journey.click(u"drawerMyProfile"_s) && journey.waitForShown(u"profileEdit"_s)
+        && journey.waitForPagesSettled();
+}
+
 void addWallpaperScenes(std::vector<Scene> &scenes)
 {
     static std::vector<QByteArray> names;
@@ -311,6 +413,39 @@ void addWallpaperScenes(std::vector<Scene> &scenes)
                           },
                           [](Journey &j) { return openChat(j, directChat); }});
     }
+}
+
+// The avatar editor over a generated photo, zoomed in a little by the wheel.
+bool openAvatarEditor(Journey &journey)
+{
+    const QString photo = QDir(journey.dataDir()).filePath(u"scene-files/photo.jpg"_s);
+    writeFile(photo, avatar_samples::encoded(avatar_samples::photo(1600, 1200), "jpeg"));
+    if (!journey.waitForShown(u"homeScreen"_s) || !ui_services::host())
+        return false;
+    detach(ui_services::host()->editAvatar(photo));
+    return journey.waitForShown(u"avatarEditorPicture"_s) != nullptr;
+}
+
+// The chat settings page from its top: text size, the preview and the theme.
+bool openChatSettings(Journey &journey)
+{
+    return appearance_steps::openChatSettings(journey);
+}
+
+// The chat settings page from the preview down to the accent dots and wallpaper tiles.
+bool openChatSettingsChoices(Journey &journey)
+{
+    return appearance_steps::openChatSettings(journey) && appearance_steps::reveal(journey, u"chatPreview"_s, 0);
+}
+
+// Another accent and a preset with it.
+void greenSky(Journey &journey, AppState &previous)
+{
+    seedConversations(journey, previous);
+    QCoro::waitFor(previous.updateSettings([](Settings &settings) {
+        settings.accent = 0xFF4FAE4E;
+        settings.wallpaper = u"sky"_s;
+    }));
 }
 
 // The conversations, then a song and a short film from Boris in the direct chat.
@@ -347,6 +482,92 @@ bool openVideo(Journey &journey)
 {
     return openChat(journey, directChat) && journey.waitForShown(u"videoPoster"_s) && journey.click(u"videoPoster"_s)
         && journey.waitForShown(u"videoControls"_s);
+}
+
+// The settings hub from the drawer: the dialog of the wide window.
+bool openSettingsHub(Journey &journey)
+{
+    return homeListed(journey) && journey.click(u"homeMenu"_s) && journey.waitForShown(u"mainDrawer"_s)
+        && journey.click(u"drawerSettings"_s) && journey.waitUntilGone(u"mainDrawer"_s)
+        && journey.waitForShown(u"settingsHub"_s) && journey.waitForPagesSettled();
+}
+
+// A row of the hub, then the page it opens.
+bool openSettingsPage(Journey &journey, const QString &row, const QString &page)
+{
+    return openSettingsHub(journey) && journey.click(row) && journey.waitForShown(page)
+        && journey.waitForPagesSettled();
+}
+
+bool openAccountPage(Journey &journey)
+{
+    return openSettingsPage(journey, u"settingsRow_my_account"_s, u"accountPage"_s);
+}
+
+// The conversations, a folder of my own holding the direct chat and the groups, and the default
+// "groups" folder deleted, so that the folders page also offers it back.
+const QString workFolder = u"f1700000000000"_s;
+void seedFolders(Journey &journey, AppState &previous)
+{
+    seedConversations(journey, previous);
+    const QString chatId = directChat;
+    QCoro::waitFor(previous.updateSettings([chatId](Settings &settings) {
+        settings.folders.removeIf([](const ChatFolder &folder) { return folder.id == u"groups"; });
+        settings.folders.append(
+            ChatFolder{.id = workFolder, .name = u"Работа"_s, .groups = true, .chatIds = {chatId}});
+    }));
+}
+
+bool openFoldersPage(Journey &journey)
+{
+    return openSettingsPage(journey, u"settingsRow_chat_folders"_s, u"foldersPage"_s);
+}
+
+// The message search opened from the home screen, with the query given (none: empty).
+bool openMessageSearch(Journey &journey, const QString &query)
+{
+    QObject *home = journey.find(u"homeScreen"_s);
+    QObject *state = home ? home->property("homeState").value<QObject *>() : nullptr;
+    if (!homeListed(journey) || !state || !QMetaObject::invokeMethod(state, "openSearch", Q_ARG(QString, query)))
+        return false;
+    return journey.waitForShown(query.isEmpty() ? u"searchEmpty"_s : u"searchRow_0"_s) && journey.waitForPagesSettled();
+}
+
+// The chat, then its information panel beside it or on a page of its own.
+bool openChatInfo(Journey &journey, const QString &chatId)
+{
+    return openChat(journey, chatId) && journey.waitForPagesSettled() && journey.click(u"chatHeaderInfo"_s)
+        && journey.waitForShown(u"chatInfoTitle"_s) && journey.waitForPagesSettled();
+}
+
+// The peer of the safety-number scene, on two devices; gone before the window.
+std::vector<std::unique_ptr<RepoDevice>> safetyPeer;
+
+// Signed in online as Анна with a chat with Борис, who has two devices; once she has written to
+// him she knows both, and the dialog lists their numbers.
+bool openSafetyNumbers(Journey &journey)
+{
+    TestServer &server = journey.server();
+    const TestAccount anna = server.createAccount(u"anna"_s, u"pw-anna"_s, u"Анна Соколова"_s);
+    const TestAccount boris = server.createAccount(u"boris"_s, u"pw-boris"_s, u"Борис Петров"_s);
+    const TestAccount tablet = server.addDevice(boris, u"tablet"_s);
+    for (const TestAccount &device : {boris, tablet}) {
+        safetyPeer.push_back(std::make_unique<RepoDevice>(server, device));
+        safetyPeer.back()->startAndSync();
+    }
+    if (!journey.waitForShown(u"welcomeScreen"_s) || !journey.click(u"modeOnline"_s)
+        || !journey.waitForShown(u"loginScreen"_s) || !journey.typeInto(u"serverField"_s, server.baseUrl())
+        || !journey.typeInto(u"usernameField"_s, u"anna"_s) || !journey.typeInto(u"passwordField"_s, u"pw-anna"_s))
+        return false;
+    journey.press(Qt::Key_Return);
+    if (!journey.waitForShown(u"homeScreen"_s))
+        return false;
+    const QString chat = server.createDirectChat(anna, boris);
+    if (!journey.waitForShown(u"homeChat_"_s + chat))
+        return false;
+    QCoro::waitFor(journey.state().repo()->sendText(chat, u"Привет! Сверим коды?"_s, std::nullopt));
+    return journey.waitFor([&] { return server.storedMessages(chat).size() == 1; }) && openChatInfo(journey, chat)
+        && journey.click(u"chatInfoSafety"_s) && journey.waitForShown(u"safetyNumber"_s) && journey.waitForPagesSettled();
 }
 
 const std::vector<Scene> &scenes()
@@ -395,6 +616,8 @@ const std::vector<Scene> &scenes()
          }},
         {"call-incoming", u"callAccept"_s, seedConversations, [](Journey &j) { return ringFromPeer(j, true); }, false, true},
         {"call-video", u"callRemoteVideo"_s, seedConversations, [](Journey &j) { return inCall(j, true); }, false, true},
+        {"call-outgoing", u"callEndButton"_s, seedConversations, callFromChat, false, true},
+        {"call-ended", u"callStatus"_s, seedConversations, endedCall, false, true},
         {"call-bar", u"callBar"_s, seedConversations,
          [](Journey &j) { return inCall(j, false) && j.click(u"callMinimize"_s); }, false, true},
         {"photo-viewer", u"imageViewer"_s, seedConversations, openPicture},
@@ -405,6 +628,72 @@ const std::vector<Scene> &scenes()
         {"media-audio", u"audioButton"_s, seedMedia, openMediaChat},
         {"media-shared", u"sharedMediaPage"_s, seedMedia, openSharedMedia},
         {"media-video", u"videoPlayerScreen"_s, seedMedia, openVideo},
+        {"settings-hub", u"settingsHub"_s, seedConversations, openSettingsHub, true},
+        {"settings-account", u"accountPage"_s, seedConversations, openAccountPage, true},
+        {"settings-emoji-status", u"emojiStatusDialog"_s, seedConversations,
+         [](Journey &j) { return openAccountPage(j) && j.click(u"accountEmojiStatus"_s); }, true},
+        {"settings-photo-menu", u"settingsSheet"_s, seedConversations,
+         [](Journey &j) { return openAccountPage(j) && j.click(u"accountSetPhoto"_s); }, true},
+        {"settings-notifications", u"notificationsPage"_s, seedConversations,
+         [](Journey &j) {
+             return openSettingsPage(j, u"settingsRow_notifications_sounds"_s, u"notificationsPage"_s);
+         }, true},
+        {"settings-tones", u"toneDialog"_s, seedConversations,
+         [](Journey &j) {
+             return openSettingsPage(j, u"settingsRow_notifications_sounds"_s, u"notificationsPage"_s)
+                 && j.click(u"notifyTone"_s);
+         }, true},
+        {"notes-bubbles", u"recordButton"_s, note_scenes::seed, note_scenes::openChat},
+        {"notes-voice-playing", u"recordButton"_s, note_scenes::seed, note_scenes::playVoice},
+        {"notes-round-playing", u"recordButton"_s, note_scenes::seed, note_scenes::playRound},
+        {"notes-button-video", u"recordButton"_s, note_scenes::seed, note_scenes::videoMode},
+        {"notes-bar-sliding", u"slideToCancel"_s, note_scenes::seed, note_scenes::recordingSliding},
+        {"notes-bar-locked", u"recordingSend"_s, note_scenes::seed, note_scenes::recordingLocked},
+        {"notes-recorder-ready", u"roundRecorderPage"_s, note_scenes::seed, note_scenes::recorderReady},
+        {"notes-recorder-recording", u"roundRecorderRing"_s, note_scenes::seed, note_scenes::recorderRecording},
+        {"notes-recorder-error", u"roundRecorderError"_s, note_scenes::seed, note_scenes::recorderError},
+        {"search-results", u"searchScreen"_s, seedConversations, [](Journey &j) { return openMessageSearch(j, u"озер"_s); }},
+        {"search-empty", u"searchScreen"_s, seedConversations, [](Journey &j) { return openMessageSearch(j, QString()); }},
+        {"chat-info-direct", u"chatInfoPanel"_s, seedConversations, [](Journey &j) { return openChatInfo(j, directChat); }},
+        {"chat-info-group", u"chatInfoPanel"_s, seedConversations, [](Journey &j) { return openChatInfo(j, groupChat); }},
+        {"safety-numbers", u"safetyNumbersDialog"_s, {}, openSafetyNumbers, false, false, true},
+        {"people-new-chat", u"newChatDialog"_s, seedPeople, newChatOpen, true},
+        {"people-picker", u"pickUsersChips"_s, seedPeople, pickerWithChips, true},
+        {"people-new-message", u"newMessagePage"_s, seedPeople, newMessageTyped, false, false, false, true},
+        {"people-contacts", u"contactsPage"_s, seedPeople, contactsOpen},
+        {"people-profile", u"profilePage"_s, seedPeople, peerProfileOpen},
+        {"people-my-profile", u"profileEdit"_s, seedPeople, myProfileOpen},
+        {"avatar-editor", u"avatarCropArea"_s, seedConversations, openAvatarEditor},
+        {"chat-settings", u"chatPreview"_s, seedConversations, openChatSettings},
+        {"chat-settings-green", u"chatPreview"_s, greenSky, openChatSettingsChoices},
+        {"settings-folders", u"foldersPage"_s, seedFolders, openFoldersPage, true},
+        {"settings-folder-editor", u"folderEditorPage"_s, seedFolders,
+         [](Journey &j) {
+             return openFoldersPage(j) && j.click(u"folderRow_"_s + workFolder) && j.waitForShown(u"folderEditorPage"_s)
+                 && j.waitForPagesSettled();
+         }, true},
+        {"settings-privacy", u"privacyPage"_s, security_scenes::seedLocal, security_scenes::localPrivacy},
+        {"settings-advanced", u"advancedPage"_s, security_scenes::seedLocal, security_scenes::localAdvanced},
+        {"settings-data", u"dataPage"_s, security_scenes::seedLocal, security_scenes::localData},
+        {"settings-privacy-online", u"privacyPage"_s, {}, security_scenes::onlinePrivacy, false, false, true},
+        {"settings-devices", u"devicesPage"_s, {}, security_scenes::onlineDevices, false, false, true},
+        {"settings-advanced-online", u"advancedPage"_s, {}, security_scenes::onlineAdvanced, false, false, true},
+        {"settings-data-online", u"dataPage"_s, {}, security_scenes::onlineData, false, false, true},
+        {"update-banner", u"updateBanner"_s, seedConversations, update_scenes::banner, false, false, true},
+        {"update-dialog-ready", u"updateNow"_s, seedConversations, update_scenes::dialogReady, false, false, true},
+        {"update-dialog-downloading", u"updateProgress"_s, seedConversations, update_scenes::dialogDownloading, false,
+         false, true},
+        {"update-dialog-failed", u"updateError"_s, seedConversations, update_scenes::dialogFailed, false, false, true},
+        {"update-dialog-installing", u"updateInstalling"_s, seedConversations, update_scenes::dialogInstalling, false,
+         false, true},
+        {"update-about", u"aboutPage"_s, seedConversations, update_scenes::about},
+        {"update-about-online", u"aboutPage"_s, {}, update_scenes::aboutOnline, false, false, true},
+        {"update-whats-new", u"whatsNewDialog"_s,
+         [](Journey &j, AppState &previous) {
+             seedConversations(j, previous);
+             update_scenes::seenOlderVersion(previous);
+         },
+         update_scenes::whatsNew},
     };
     static const bool withWallpapers = (addWallpaperScenes(all), true);
     (void)withWallpapers;
@@ -444,7 +733,7 @@ bool render(const Scene &scene, ThemeMode theme, const Size &size, const QString
         calls->tones = std::make_shared<call_test::RecordingTones>();
         calls->localAddresses = {u"127.0.0.1"_s};
     }
-    Journey journey({.store = std::make_shared<MemoryStore>(), .calls = calls});
+    Journey journey({.withServer = scene.online, .store = std::make_shared<MemoryStore>(), .calls = calls});
     {
         auto previous = journey.earlierRun();
         QCoro::waitFor(previous->updateSettings([theme](Settings &settings) { settings.theme = theme; }));
@@ -467,6 +756,7 @@ bool render(const Scene &scene, ThemeMode theme, const Size &size, const QString
     }
     const QImage picture = settledPicture(window);
     callPeer.reset();
+    safetyPeer.clear();
     if (picture.isNull() || !picture.save(file)) {
         std::fprintf(stderr, "%s: could not grab or save\n", qPrintable(file));
         return false;
@@ -494,6 +784,8 @@ int main(int argc, char **argv)
         for (ThemeMode theme : {ThemeMode::light, ThemeMode::dark}) {
             for (const Size &size : sizes) {
                 if (scene.wideOnly && size.width < 760)
+                    continue;
+                if (scene.narrowOnly && size.width >= 760)
                     continue;
                 if (!render(scene, theme, size, outDir))
                     ++incomplete;

@@ -3,10 +3,11 @@
 #include "repo/online/online_repository.h"
 
 #include "data/chat_store.h"
+#include "data/store_reader.h"
 
 QCoro::Task<QList<Chat>> OnlineRepository::listChats(bool archived)
 {
-    co_return _store->listChats(meId(), archived);
+    co_return co_await _reader->listChats(*_store, meId(), archived);
 }
 
 QCoro::Task<std::optional<Chat>> OnlineRepository::getChat(QString chatId)

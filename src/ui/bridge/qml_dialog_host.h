@@ -38,6 +38,11 @@ public:
     QCoro::Task<std::optional<QString>> confirmSendFiles(SendFilesRequest request) override;
     QCoro::Task<std::optional<QString>> pickChat(PickChatRequest request) override;
     void showInfo(const QString &text) override;
+    QCoro::Task<std::optional<int>> chooseMarked(QString title, QStringList options, int current) override;
+    QCoro::Task<std::optional<QString>> pickEmojiStatus(bool hasStatus) override;
+    QCoro::Task<std::optional<QString>> sheet(QList<SheetItem> items) override;
+    QCoro::Task<std::optional<QStringList>> pickUsers(PickUsersRequest request) override;
+    QCoro::Task<std::optional<QString>> editAvatar(QString path) override;
 
     int openRequests() const { return int(_pending.size()); }
 
@@ -58,6 +63,15 @@ Q_SIGNALS:
     // The layer closes the dialog of this id (answered or dismissed elsewhere).
     void requestClosed(int id);
     void openRequestsChanged();
+    // hasStatus. Answered with the emoji, "" to clear, or nothing.
+    void emojiStatusRequested(int id, const QVariantMap &request);
+    // items: a list of {key, title, subtitle, icon, danger}. Answered with the key.
+    void sheetRequested(int id, const QVariantMap &request);
+    // title (translated); repository (the MessengerRepository); exclude: the ids never offered.
+    // Answered with the list of picked ids (an empty list is "done" with nobody).
+    void pickUsersRequested(int id, const QVariantMap &request);
+    // editor: the AvatarEditorState over the decoded picture; it answers through its finished().
+    void avatarEditorRequested(int id, const QVariantMap &request);
 
 private:
     QCoro::Task<QVariant> _ask(void (QmlDialogHost::*signal)(int, const QVariantMap &), QVariantMap request);

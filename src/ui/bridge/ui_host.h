@@ -12,6 +12,8 @@
 #include <exception>
 #include <optional>
 
+class MessengerRepository;
+
 struct PromptRequest
 {
     QString title;
@@ -52,6 +54,25 @@ struct PickChatRequest
     QList<PickChatRow> chats;
 };
 
+// One item of a bottom sheet; danger draws it in the error colour.
+struct SheetItem
+{
+    QString key;
+    QString title;
+    QString subtitle;
+    QString icon;
+    bool danger = false;
+};
+
+// The user picker: users of the repository's search, never those of exclude.
+struct PickUsersRequest
+{
+    // A translation key: "select_members" for a new group.
+    QString titleKey = QStringLiteral("select_members");
+    MessengerRepository *repository = nullptr;
+    QStringList exclude;
+};
+
 // The dialogs and snack bars that C++ flows await. The window's implementation shows them in the
 // root view; tests script the answers. Every answer arrives once; a dismissal is "nothing".
 class UiHost
@@ -74,4 +95,21 @@ public:
     // A snack bar with the translation of the failure's key ("error_generic" for the unknown).
     void showError(const std::exception &error);
     void showError(std::exception_ptr error);
+
+    // One radio row per option with the current one marked (-1: none); a tap answers at once
+    // with its index, a dismissal with nothing. Hosts without radio rows ask choose().
+    virtual QCoro::Task<std::optional<int>> chooseMarked(QString title, QStringList options, int current);
+    // The emoji-status picker: an emoji, "" to clear (offered only while a status is set), or
+    // nothing for cancel and dismissal.
+    virtual QCoro::Task<std::optional<QString>> pickEmojiStatus(bool hasStatus);
+    // A modal bottom sheet: the key of the tapped item, or nothing.
+    virtual QCoro::Task<std::optional<QString>> sheet(QList<SheetItem> items);
+    // The multi-select user picker over the repository's user search: the ids picked, in pick
+    // order (possibly none), or nothing for cancel and dismissal.
+    virtual QCoro::Task<std::optional<QStringList>> pickUsers(PickUsersRequest request) = 0;
+    // The avatar editor over the picture at path: the path of the written square PNG
+    // ("<temp>/vr_avatar_XXXXXX/avatar.png", 64 to 512 px a side), or nothing when the user
+    // cancelled or the file is no readable picture (the host has shown "error_image_unreadable").
+    // Hosts without an editor answer nothing.
+    virtual QCoro::Task<std::optional<QString>> editAvatar(QString path);
 };

@@ -157,6 +157,9 @@ public:
     Q_INVOKABLE void pickDate(const QDateTime &moment);
     // Loads back to the first message of the moment's local day and jumps to it.
     Q_INVOKABLE void jumpToDate(const QDateTime &day);
+    // Opens the chat at a message that may lie before the loaded window: the window grows to
+    // reach it, the list scrolls there and the message is highlighted.
+    Q_INVOKABLE void revealMessage(const QString &messageId);
     Q_INVOKABLE void searchInChat();
     Q_INVOKABLE void showPinned();
     Q_INVOKABLE void unpin(const QString &messageId);
@@ -166,6 +169,10 @@ public:
     QCoro::Task<void> reload(bool first = false);
     QCoro::Task<void> loadOlder();
     QCoro::Task<void> jumpToDay(QDate day);
+    QCoro::Task<void> _revealMessage(QString messageId);
+    // Grows the window to hold every message since the moment; false when that is unknown.
+    QCoro::Task<bool> _widenTo(QDateTime since);
+    void _reveal(const QString &messageId);
 
 Q_SIGNALS:
     void chatIdChanged();

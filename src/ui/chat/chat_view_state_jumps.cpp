@@ -90,30 +90,65 @@ QCoro::Task<void> ChatViewState::jumpToDay(QDate day)
     QPointer<MessengerRepository> repo = _repo;
     if (!repo || !day.isValid())
         co_return;
-    const std::optional<int> count = co_await repo->countSince(_chatId, day.startOfDay());
-    if (!self || !count)
+    const bool widened = co_await _widenTo(day.startOfDay());
+    if (!self || !widened)
         co_return;
+    const std::optional<QString> first = co_await repo->firstMessageOn(_chatId, day);
+    if (!self || !first)
+        co_return;
+    _reveal(*first);
+}
+
+QCoro::Task<bool> ChatViewState::_widenTo(QDateTime since)
+{
+    QPointer<ChatViewState> self(this);
+    QPointer<MessengerRepository> repo = _repo;
+    if (!repo)
+        co_return false;
+    const std::optional<int> count = co_await repo->countSince(_chatId, since);
+    if (!self || !count)
+        co_return false;
     // The window never shrinks.
     if (_limit < *count + 10) {
         _setLimit(*count + 10);
         _setHasMore(true);
     }
     co_await reload(false);
-    if (!self)
-        co_return;
-    const std::optional<QString> first = co_await repo->firstMessageOn(_chatId, day);
-    if (!self || !first)
-        co_return;
-    if (_builtRows.contains(*first)) {
-        jumpTo(*first);
-        co_return;
+    co_return bool(self);
+}
+
+void ChatViewState::_reveal(const QString &messageId)
+{
+    if (_builtRows.contains(messageId)) {
+        jumpTo(messageId);
+        return;
     }
-    const int row = _model->rowOf(*first);
+    const int row = _model->rowOf(messageId);
     if (row < 0)
-        co_return;
+        return;
     // The list positions itself there; the jump follows when the row is built.
-    _pendingReveal = *first;
+    _pendingReveal = messageId;
     Q_EMIT revealRow(row);
+}
+
+void ChatViewState::revealMessage(const QString &messageId)
+{
+    runUiTask(_revealMessage(messageId), this);
+}
+
+QCoro::Task<void> ChatViewState::_revealMessage(QString messageId)
+{
+    QPointer<ChatViewState> self(this);
+    QPointer<MessengerRepository> repo = _repo;
+    if (!repo || messageId.isEmpty())
+        co_return;
+    const std::optional<Message> message = co_await repo->getMessage(messageId);
+    if (!self || !message || message->chatId != _chatId)
+        co_return;
+    const bool widened = co_await _widenTo(message->createdAt);
+    if (!self || !widened)
+        co_return;
+    _reveal(messageId);
 }
 
 void ChatViewState::searchInChat()

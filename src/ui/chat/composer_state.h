@@ -97,9 +97,14 @@ public:
     Q_INVOKABLE bool cancelOne();
     Q_INVOKABLE void sendClicked();
     Q_INVOKABLE void paste();
+    // The attach button: the chosen files go out at once with the field's text as caption.
+    Q_INVOKABLE void attach();
 
     QCoro::Task<void> send();
     QCoro::Task<void> pasteClipboard();
+    QCoro::Task<void> attachFiles();
+    // A recorded voice or round note: sent as the reply if one is set, no caption.
+    QCoro::Task<void> sendNote(PickedFile note);
 
 Q_SIGNALS:
     void chatChanged();

@@ -338,7 +338,5 @@ QCoro::Task<void> MessageActions::_openMention(QString username)
         showInfo(::tr(QStringLiteral("user_not_found")));
         co_return;
     }
-    // Until there is a profile page the snack bar names the user.
-    showInfo(found->displayName + QStringLiteral(" @") + found->username);
     Q_EMIT profileRequested(found->id);
 }

@@ -8,6 +8,7 @@ struct CallSeams;
 class SoundPlayerFactory;
 class ToastService;
 class TrayIcon;
+struct UpdaterEnvironment;
 
 // The parts of the desktop that a test replaces; each one left empty is the real one.
 struct DesktopSeams
@@ -20,4 +21,6 @@ struct DesktopSeams
     std::function<void()> endProgram;
     // Media, tones and timers of the calls; null: the machine's.
     std::shared_ptr<CallSeams> calls;
+    // Where the updater downloads and what it starts; null: the real ones.
+    std::shared_ptr<const UpdaterEnvironment> updater;
 };

@@ -56,6 +56,19 @@ QCoro::Task<void> Sounds::play(AppSound sound)
     // Stored before any wait: a second play of the same moment is held back even while the
     // first one is still loading, and a failed play still counts.
     _lastPlayed.insert(sound, now);
+    co_await _replay(sound);
+}
+
+QCoro::Task<void> Sounds::playSample(AppSound sound)
+{
+    if (sound == AppSound::notify && _notifyTone == noTone())
+        co_return;
+    _lastPlayed.insert(sound, _clock.monotonicMs());
+    co_await _replay(sound);
+}
+
+QCoro::Task<void> Sounds::_replay(AppSound sound)
+{
     const LifetimeGuard::Token alive = _guard.token();
     try {
         co_await _init();

@@ -41,6 +41,9 @@ public:
     void warmUp() override;
     // Makes the tone current and plays it once, whatever enabled says.
     QCoro::Task<void> preview(QString tone);
+    // Plays the sound once as a sample of a switch just turned on: neither the switches nor the
+    // throttle hold it back, and the switches stay as they are (a muted player stays muted).
+    QCoro::Task<void> playSample(AppSound sound);
 
     QString notifyTone() const { return _notifyTone; }
     // A name outside the six tones keeps the old one.
@@ -52,6 +55,8 @@ private:
     // changed during the load.
     QCoro::Task<std::shared_ptr<SoundPlayer>> _load(AppSound sound);
     bool _allowed(AppSound sound) const;
+    // Loads when needed, then plays; failures go to the debug output.
+    QCoro::Task<void> _replay(AppSound sound);
 
     std::shared_ptr<SoundPlayerFactory> _factory;
     const Clock &_clock;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr char pngSignature[] = "\x89PNG\r\n\x1a\n";
+
 // The files of a new folder, or nothing (the folder removed) when they cannot be taken.
 QCoro::Task<PastedContent> filesIn(QString filePath)
 {
@@ -53,7 +55,11 @@ QCoro::Task<PastedContent> pastedContent(const QMimeData &clipboard, int64_t now
             co_return content;
     }
     // Copied PNG bytes go out as they are; any other picture is encoded as PNG on the worker.
-    const QByteArray png = clipboard.data(QStringLiteral("image/png"));
+    // Bytes that do not even open as a PNG are no picture: they would go out as a file no one
+    // can view.
+    QByteArray png = clipboard.data(QStringLiteral("image/png"));
+    if (!png.startsWith(pngSignature))
+        png.clear();
     const QImage image = png.isEmpty() && clipboard.hasImage() ? qvariant_cast<QImage>(clipboard.imageData()) : QImage();
     if (png.isEmpty() && image.isNull())
         co_return content;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chat_listing.h"
 
-#include "i18n.h"
 #include "ui/format/chat_avatar.h"
 
 namespace chat_listing {
@@ -82,11 +81,6 @@ int folderBadge(const QList<Chat> &chats, const ChatFolder &folder)
 bool archiveRowOffered(bool archived, int archivedCount, const QString &query, const QString &folderId)
 {
     return !archived && archivedCount >= 1 && query.isEmpty() && folderId == u"all";
-}
-
-QString folderLabel(const ChatFolder &folder)
-{
-    return folder.name.isEmpty() ? ::tr(QStringLiteral("folder_") + folder.id) : folder.name;
 }
 
 bool listsBefore(const Chat &a, const Chat &b)

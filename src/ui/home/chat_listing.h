@@ -25,8 +25,6 @@ bool isListed(const Chat &chat, const QString &query, const QString &folderId, c
 // Chats with unread messages, not muted, matching the folder: over every chat, not the listed ones.
 int folderBadge(const QList<Chat> &chats, const ChatFolder &folder);
 bool archiveRowOffered(bool archived, int archivedCount, const QString &query, const QString &folderId);
-// The tab's label: its name, or the translation of "folder_<id>" for a folder without one.
-QString folderLabel(const ChatFolder &folder);
 
 // The order of the repository's lists: pinned first, then the newest activity first.
 bool listsBefore(const Chat &a, const Chat &b);

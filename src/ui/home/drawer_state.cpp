@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "theme_toggle.h"
 #include "ui/bridge/ui_host.h"
+#include "ui/settings/account_rows.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/bridge/ui_task.h"
 #include "ui/chat/message_values.h"
@@ -18,15 +19,14 @@
 
 namespace {
 
-QVariantMap accountEntry(OnlineRepository *session)
+QVariantMap accountEntry(const AccountRow &row)
 {
-    const UserProfile me = session->me();
     return {
-        {QStringLiteral("key"), session->account().key()},
-        {QStringLiteral("name"), me.displayName},
-        {QStringLiteral("avatar"), QVariant::fromValue(userAvatar(me))},
-        {QStringLiteral("userId"), me.id},
-        {QStringLiteral("emojiStatus"), me.emojiStatus},
+        {QStringLiteral("key"), row.key},
+        {QStringLiteral("name"), row.profile.displayName},
+        {QStringLiteral("avatar"), QVariant::fromValue(userAvatar(row.profile))},
+        {QStringLiteral("userId"), row.profile.id},
+        {QStringLiteral("emojiStatus"), row.profile.emojiStatus},
     };
 }
 
@@ -95,13 +95,10 @@ bool DrawerState::hasEmojiStatus() const
 QVariantList DrawerState::otherAccounts() const
 {
     QVariantList out;
-    if (!_app)
-        return out;
-    MessengerRepository *current = _current();
-    for (OnlineRepository *session : _app->sessions()) {
-        if (session == current)
+    for (const AccountRow &row : accountRows(_app)) {
+        if (row.current)
             continue;
-        out.append(accountEntry(session));
+        out.append(accountEntry(row));
         if (out.size() == 2)
             break;
     }
@@ -111,15 +108,11 @@ QVariantList DrawerState::otherAccounts() const
 QVariantList DrawerState::accounts() const
 {
     QVariantList out;
-    if (!_app)
-        return out;
-    MessengerRepository *current = _current();
-    for (OnlineRepository *session : _app->sessions()) {
-        QVariantMap entry = accountEntry(session);
-        const bool isCurrent = session == current;
-        const std::optional<int> unread = isCurrent ? std::nullopt : unreadOf(session->account().key());
-        entry.insert(QStringLiteral("current"), isCurrent);
-        entry.insert(QStringLiteral("tappable"), !isCurrent);
+    for (const AccountRow &row : accountRows(_app)) {
+        QVariantMap entry = accountEntry(row);
+        const std::optional<int> unread = row.current ? std::nullopt : unreadOf(row.key);
+        entry.insert(QStringLiteral("current"), row.current);
+        entry.insert(QStringLiteral("tappable"), !row.current);
         const int count = unread.value_or(-1);
         entry.insert(QStringLiteral("unread"), count);
         entry.insert(QStringLiteral("badgeText"), count > 0 ? chat_row_text::railBadgeText(count) : QString());

@@ -15,6 +15,7 @@
 #include "ui/bridge/ui_services.h"
 #include "ui/chat/view_timer.h"
 #include "ui/desktop/sounds.h"
+#include "ui/settings/folder_name.h"
 
 #include <QDebug>
 
@@ -453,7 +454,7 @@ QVariantList HomeState::tabs() const
     for (const ChatFolder &folder : _list->filter().tabs) {
         out.append(QVariantMap{
             {QStringLiteral("id"), folder.id},
-            {QStringLiteral("label"), chat_listing::folderLabel(folder)},
+            {QStringLiteral("label"), folderName(folder)},
             {QStringLiteral("badge"), chat_listing::folderBadge(_rail->allChats(), folder)},
         });
     }

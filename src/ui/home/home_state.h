@@ -115,6 +115,8 @@ public:
     void start();
     // What runs once after the first frame: the pending chat, then the start-up chores.
     Q_INVOKABLE void afterFirstFrame();
+    // The what's-new dialog asked for by whatsNewRequested has closed: the update checks begin.
+    Q_INVOKABLE void whatsNewClosed();
 
     void classBegin() override { }
     void componentComplete() override;
@@ -262,7 +264,7 @@ Q_SIGNALS:
     void settingsRequested();
     void myProfileRequested();
     void contactsRequested();
-    // The changes newer than the version to show.
+    // The changes newer than the version to show (there are some); answered by whatsNewClosed.
     void whatsNewRequested(const QString &sinceVersion);
     // The automatic update check's turn (now and every hour).
     void updateCheckDue();
@@ -273,6 +275,7 @@ private:
     void _setUp(AppState *app, MessengerRepository *repository, const Clock &clock, ViewTimerFactory &timers,
                 HomeServices services);
     void _tearDown();
+    void _startUpdateChecks();
     void _applySoundOptions();
     void _applyFilter();
     void _scheduleReload(bool full, const QString &chatId = QString());
@@ -326,6 +329,7 @@ private:
     double _windowWidth = 0;
     int _hapticCount = 0;
     bool _afterStartRan = false;
+    bool _whatsNewOpen = false;
 
     // What the debounce timer will do when it fires.
     bool _fullReloadPending = false;

@@ -14,10 +14,12 @@
 #include "ui/bridge/ui_services.h"
 #include "ui/chat/view_timer.h"
 #include "ui/desktop/notification_text.h"
+#include "updates/whats_new.h"
 
 #include <QDebug>
 
 #include <type_traits>
+#include <utility>
 
 void HomeState::onEvent(const RepoEvent &event)
 {
@@ -213,7 +215,8 @@ QCoro::Task<void> HomeState::afterStart()
     const QPointer<AppState> app = _app;
     const Settings &settings = app->settings();
     std::optional<QString> seen = settings.lastSeenVersion;
-    if (!seen && settings.lastMode)
+    // Versions before 0.5 kept no version; a mode chosen in this run is a first start, not one of them.
+    if (!seen && app->modeRememberedAtStart())
         seen = QStringLiteral("0.4.0");
     if (seen != appVersion()) {
         const auto storeVersion = [](Settings &s) { s.lastSeenVersion = appVersion(); };
@@ -224,9 +227,24 @@ QCoro::Task<void> HomeState::afterStart()
         }
         if (!self)
             co_return;
-        if (seen)
+        if (seen && !whatsNewEntries(*seen).isEmpty()) {
+            // The update checks wait for it, so the banner and its dialog never come up behind it.
+            _whatsNewOpen = true;
             Q_EMIT whatsNewRequested(*seen);
+            co_return;
+        }
     }
+    _startUpdateChecks();
+}
+
+void HomeState::whatsNewClosed()
+{
+    if (std::exchange(_whatsNewOpen, false))
+        _startUpdateChecks();
+}
+
+void HomeState::_startUpdateChecks()
+{
     // The desktop asks no permission for notifications; the update check is the view's.
     Q_EMIT updateCheckDue();
     _updateTimer = _timers->make(true, [this] { Q_EMIT updateCheckDue(); });

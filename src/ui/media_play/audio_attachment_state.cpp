@@ -5,8 +5,6 @@
 #include "ui/bridge/ui_host.h"
 #include "ui/bridge/ui_services.h"
 #include "ui/media_play/duration_text.h"
-#include "ui/media_play/file_wait.h"
-#include "ui/media_play/media_focus.h"
 #include "ui/media_play/media_player.h"
 #include "ui/media_play/slider_position.h"
 
@@ -14,13 +12,16 @@
 
 using namespace Qt::StringLiterals;
 
-AudioAttachmentState::AudioAttachmentState(QObject *parent) : QObject(parent) { }
-
-AudioAttachmentState::~AudioAttachmentState()
+// The audio player has no opening limit of its own: a file that never opens keeps its spinner.
+AudioAttachmentState::AudioAttachmentState(QObject *parent) : QObject(parent), _playback(this, 0)
 {
-    MediaFocus::shared().release(this);
-    QObject::disconnect(_waitForFile);
+    connect(&_playback, &AttachmentPlayback::made, this, &AudioAttachmentState::connectPlayer);
+    connect(&_playback, &AttachmentPlayback::opened, this, &AudioAttachmentState::onOpened);
+    connect(&_playback, &AttachmentPlayback::failed, this, &AudioAttachmentState::fail);
+    connect(&_playback, &AttachmentPlayback::positionMoved, this, &AudioAttachmentState::setPosition);
 }
+
+AudioAttachmentState::~AudioAttachmentState() = default;
 
 void AudioAttachmentState::setAttachment(const QVariantMap &attachment)
 {
@@ -41,7 +42,7 @@ void AudioAttachmentState::setFiles(AttachmentFiles *files)
 
 bool AudioAttachmentState::playing() const
 {
-    return _player && _player->isPlaying();
+    return _playback.playing();
 }
 
 double AudioAttachmentState::sliderValue() const
@@ -60,23 +61,15 @@ void AudioAttachmentState::toggle()
 {
     if (_loading)
         return;
-    if (!_player) {
-        resolveThenPlay();
+    if (!_playback.isReady()) {
+        setLoading(true);
+        _playback.open(_files, _attachment);
         return;
     }
-    if (_player->isPlaying())
-        _player->pause();
+    if (_playback.playing())
+        _playback.player()->pause();
     else
-        resume();
-}
-
-void AudioAttachmentState::resume()
-{
-    // The player before us pauses before this one starts.
-    MediaPlayer *player = _player.get();
-    MediaFocus::shared().claim(this, [player] { player->pause(); });
-    _atEnd = false;
-    _player->play();
+        _playback.play();
 }
 
 void AudioAttachmentState::dragTo(double value)
@@ -93,81 +86,34 @@ void AudioAttachmentState::endDrag()
         return;
     const double value = *_drag;
     _drag.reset();
-    if (_player) {
-        _atEnd = false;
-        _player->seek(seekTarget(value, _duration));
-    }
+    _playback.seek(seekTarget(value, _duration));
     Q_EMIT sliderChanged();
 }
 
-void AudioAttachmentState::resolveThenPlay()
+void AudioAttachmentState::connectPlayer(MediaPlayer *player)
 {
-    setLoading(true);
-    QObject::disconnect(_waitForFile);
-    auto found = [this](std::optional<QString> path) {
-        if (path)
-            startPlayer(*path);
-        else
-            fail();
-    };
-    _waitForFile = whenFileReady(_files, _attachment, this, found);
-}
-
-void AudioAttachmentState::startPlayer(const QString &path)
-{
-    _player = MediaPlayer::create();
-    MediaPlayer *player = _player.get();
-    connect(player, &MediaPlayer::statusChanged, this, &AudioAttachmentState::onPlayerStatus);
     connect(player, &MediaPlayer::playingChanged, this, &AudioAttachmentState::playingChanged);
-    connect(player, &MediaPlayer::positionChanged, this, [this, player] {
-        // The end resets the position; a late report of the end must not undo that.
-        if (_atEnd && !player->isPlaying())
-            return;
-        setPosition(player->position());
-    });
     connect(player, &MediaPlayer::durationChanged, this, [this, player] {
         _duration = player->duration();
         Q_EMIT durationChanged();
         Q_EMIT sliderChanged();
         Q_EMIT metaTextChanged();
     });
-    connect(player, &MediaPlayer::finished, this, [this] {
-        _atEnd = true;
-        setPosition(0);
-    });
-    player->load(path);
-    // A missing file fails at once.
-    if (_player && _player->status() == MediaPlayer::Status::failed)
-        onPlayerStatus();
 }
 
-void AudioAttachmentState::onPlayerStatus()
+void AudioAttachmentState::onOpened()
 {
-    if (!_player)
-        return;
-    switch (_player->status()) {
-    case MediaPlayer::Status::ready:
-        if (!_loading)
-            return;
-        _duration = _player->duration();
-        _loaded = true;
-        setLoading(false);
-        Q_EMIT loadedChanged();
-        Q_EMIT durationChanged();
-        Q_EMIT metaTextChanged();
-        resume();
-        break;
-    case MediaPlayer::Status::failed:
-        fail();
-        break;
-    default:
-        break;
-    }
+    _duration = _playback.player()->duration();
+    _loaded = true;
+    setLoading(false);
+    Q_EMIT loadedChanged();
+    Q_EMIT durationChanged();
+    Q_EMIT metaTextChanged();
+    _playback.play();
 }
 
 void AudioAttachmentState::fail()
 {
-    QObject::disconnect(_waitForFile);
     dropPlayer();
     setLoading(false);
     if (UiHost *host = ui_services::host())
@@ -177,10 +123,7 @@ void AudioAttachmentState::fail()
 
 void AudioAttachmentState::dropPlayer()
 {
-    MediaFocus::shared().release(this);
-    // Deleted later: this may run inside the player's own signal.
-    if (_player)
-        _player.release()->deleteLater();
+    _playback.drop();
     const bool wasLoaded = std::exchange(_loaded, false);
     _position = 0;
     _duration = 0;

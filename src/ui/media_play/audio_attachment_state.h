@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <optional>
 
 #include "ui/chat/attachment_files.h"
+#include "ui/media_play/attachment_playback.h"
 
 class MediaPlayer;
 
@@ -74,10 +73,8 @@ Q_SIGNALS:
     void failed();
 
 private:
-    void resolveThenPlay();
-    void startPlayer(const QString &path);
-    void onPlayerStatus();
-    void resume();
+    void connectPlayer(MediaPlayer *player);
+    void onOpened();
     void fail();
     void setLoading(bool loading);
     void setPosition(qint64 position);
@@ -85,12 +82,9 @@ private:
 
     QVariantMap _attachment;
     QPointer<AttachmentFiles> _files;
-    std::unique_ptr<MediaPlayer> _player;
-    QMetaObject::Connection _waitForFile;
+    AttachmentPlayback _playback;
     bool _loading = false;
     bool _loaded = false;
-    // Played to the end: the position shows 0 until it plays or seeks again.
-    bool _atEnd = false;
     qint64 _position = 0;
     qint64 _duration = 0;
     std::optional<double> _drag;

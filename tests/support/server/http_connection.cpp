@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/http_connection.h"
 
+#include "server/package_pump.h"
+
 #include <QSslSocket>
 #include <QUrl>
 
@@ -224,6 +226,16 @@ void HttpConnection::dispatch()
     write(response);
 }
 
+void HttpConnection::writeStreamed(QByteArray head, const std::shared_ptr<const PackageServing> &serving)
+{
+    if (serving->sendLength)
+        head += "Content-Length: " + QByteArray::number(serving->size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    _stage = Stage::Stalled;
+    _socket->write(head);
+    new PackagePump(_socket, serving, this);
+}
+
 void HttpConnection::write(const HttpResponse &response)
 {
     if (response.delivery == Delivery::Drop) {
@@ -243,6 +255,10 @@ void HttpConnection::write(const HttpResponse &response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
+    if (response.streamed) {
+        writeStreamed(head, response.streamed);
+        return;
+    }
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     _socket->write(head);
     if (response.delivery == Delivery::StallBody) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSslSocket;
@@ -41,6 +42,7 @@ private:
     void keep(const QByteArray &data);
     void dispatch();
     void write(const HttpResponse &response);
+    void writeStreamed(QByteArray head, const std::shared_ptr<const PackageServing> &serving);
 
     enum class Stage { Head, Body, Chunked, Stalled, Upgraded };
 

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <memory>
+
+struct PackageServing;
+
 // One parsed HTTP/1.1 request as the server's handlers see it.
 struct HttpRequest
 {
@@ -39,6 +43,8 @@ struct HttpResponse
     QByteArray body;
     Delivery delivery = Delivery::Normal;
     qint64 stallAfterBytes = 0; // for StallBody: body bytes written before the stall
+    // Set: the body is streamed from this instead (the connection closes afterwards).
+    std::shared_ptr<const PackageServing> streamed;
 
     static HttpResponse json(int status, const QByteArray &body);
     static HttpResponse bytes(int status, const QByteArray &body, const QByteArray &contentType);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/realtime_hub.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -183,6 +184,13 @@ void RealtimeHub::relayCall(const Connection &connection, const Json &frame)
         return;
     }
     Json relayed = frame;
+    if (!_state.callFingerprint.isEmpty() && relayed.contains("data") && relayed["data"].is_object()
+        && relayed["data"].contains("sdp") && relayed["data"]["sdp"].is_string()) {
+        static const QRegularExpression line(QStringLiteral("a=fingerprint:sha-256 [0-9A-Fa-f:]+"));
+        QString sdp = QString::fromStdString(relayed["data"]["sdp"].get<std::string>());
+        sdp.replace(line, QStringLiteral("a=fingerprint:sha-256 ") + _state.callFingerprint);
+        relayed["data"]["sdp"] = sdp.toStdString();
+    }
     relayed["from"] = s(from);
     relayed["from_device"] = s(connection.session.deviceId);
     relayed["self"] = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Server information, files, link previews, the update manifest and the ICE servers.
+// Server information, files, link previews, the update manifest and packages, the ICE servers.
 #include "server/routes.h"
 
 #include <QUrl>
@@ -51,6 +51,22 @@ HttpResponse latestUpdate(RouteContext &c)
     return ok(*c.state.updateManifest);
 }
 
+HttpResponse package(RouteContext &c)
+{
+    const auto it = c.state.packages.find(c.params[0]);
+    if (it == c.state.packages.end())
+        throw ServerError{404, QStringLiteral("not_found")};
+    HttpResponse response;
+    if (!it->second->redirectTo.isEmpty()) {
+        response.status = 302;
+        response.headers.append(qMakePair(QByteArray("Location"), it->second->redirectTo.toUtf8()));
+        return response;
+    }
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    response.streamed = it->second;
+    return response;
+}
+
 } // namespace
 
 void addServiceRoutes(std::vector<Route> &out)
@@ -62,6 +78,7 @@ void addServiceRoutes(std::vector<Route> &out)
     out.push_back({"GET", QStringLiteral("/api/v1/files/{}"), true, false, downloadFile});
     out.push_back({"GET", QStringLiteral("/api/v1/link-preview"), true, false, linkPreview});
     out.push_back({"GET", QStringLiteral("/api/v1/updates/latest"), true, false, latestUpdate});
+    out.push_back({"GET", QStringLiteral("/packages/{}"), false, false, package});
     out.push_back({"GET", QStringLiteral("/api/v1/calls/ice"), true, false, [](RouteContext &c) {
                        return ok(Json{{"ice_servers", c.state.iceServers}});
                    }});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "server/package_serving.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -183,7 +185,10 @@ public:
     std::map<QString, ServerFile> files;
     std::map<QString, Json> linkPreviews; // url -> answer
     std::optional<Json> updateManifest;
+    std::map<QString, std::shared_ptr<const PackageServing>> packages;
     Json iceServers = Json::array();
+    // Set: every relayed call description names this DTLS fingerprint instead (a server in the middle).
+    QString callFingerprint;
 
     static QString newId();
     static QString iso(const QDateTime &t);

@@ -464,9 +464,24 @@ void TestServer::setUpdateManifest(const Json &manifest)
         _d->state.updateManifest = manifest;
 }
 
+void TestServer::setUpdatePackage(const QString &name, const PackageServing &serving)
+{
+    _d->state.packages[name] = std::make_shared<const PackageServing>(serving);
+}
+
+QUrl TestServer::packageUrl(const QString &name) const
+{
+    return url(QStringLiteral("/packages/") + name);
+}
+
 void TestServer::setIceServers(const Json &servers)
 {
     _d->state.iceServers = servers;
+}
+
+void TestServer::rewriteCallFingerprints(const QString &fingerprint)
+{
+    _d->state.callFingerprint = fingerprint;
 }
 
 // ---- inspecting

@@ -18,6 +18,7 @@
 // matches a prefix) and a number of requests it applies to.
 
 #include "core/json.h"
+#include "server/package_serving.h"
 #include "server/received_frame.h"
 
 #include <QByteArray>
@@ -125,6 +126,11 @@ public:
     void setLinkPreview(const QString &url, const Json &answer);
     void setUpdateManifest(const Json &manifest); // null: GET "/api/v1/updates/latest" answers 404
     void setIceServers(const Json &servers);
+    // Empty: call descriptions are relayed untouched.
+    void rewriteCallFingerprints(const QString &fingerprint);
+    // Served without authentication at packageUrl(name).
+    void setUpdatePackage(const QString &name, const PackageServing &serving);
+    QUrl packageUrl(const QString &name) const;
 
     // ---- inspecting the stored state
     ServerState &state();
