@@ -3,6 +3,7 @@
 
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/next_turn.h"
 #include "repo/online/reply_watch.h"
 #include "updates/update_folder.h"
 
@@ -151,6 +152,10 @@ QCoro::Task<QString> Updater::download(QUrl url, qint64 expectedSize, QString fi
     co_await reply;
     if (cancel)
         cancel->setOnCancel({});
+    // The reply may finish inside its own abort (ours, the watch's or the cancel's), and it is a
+    // child of the manager above: ending the coroutine there would free it while abort() still
+    // runs. The rest runs on a later turn, outside every frame of the reply.
+    co_await nextTurn();
     if (!sink.failure && isHttpAnswer(*reply))
         sink.take(*reply);
     sink.file.close();
