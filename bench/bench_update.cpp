@@ -108,6 +108,8 @@ void download(benchmark::State &state)
     environment.tls = TestServer::clientSslConfiguration();
     Updater updater(environment);
 
+    // Hashing the generated body takes the UI thread a while: it is done before any probe runs.
+    const QString digest = server.digest();
     double longest = 0;
     int over16 = 0;
     int64_t added = 0;
@@ -115,9 +117,8 @@ void download(benchmark::State &state)
         const int64_t before = bench::currentRss();
         bench::resetPeakRss();
         StallProbe probe;
-        const QString path = QCoro::waitFor(updater.download(url, size, QStringLiteral("Varnel-bench.zip"),
-                                                             server.digest(), {},
-                                                             std::make_shared<DownloadCancel>()));
+        const QString path = QCoro::waitFor(updater.download(url, size, QStringLiteral("Varnel-bench.zip"), digest,
+                                                             {}, std::make_shared<DownloadCancel>()));
         longest = std::max(longest, probe.longestMs());
         over16 += probe.over16();
         added = std::max(added, bench::peakRss() - before);
