@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 
 #include <algorithm>
@@ -61,14 +62,25 @@ inline bool scrollSettingsTo(Journey &journey, const QString &row)
     return true;
 }
 
-// From the home screen through the drawer's settings to the page of a row of the settings hub.
-inline bool openSettingsPage(Journey &journey, const QString &row, const QString &page)
+// The settings hub: the drawer's dialog in the wide window, the navigation bar's third tab in
+// the narrow one.
+inline bool openSettingsHub(Journey &journey)
 {
     using namespace Qt::StringLiterals;
-    return journey.waitForShown(u"homeScreen"_s) && journey.waitForPagesSettled() && journey.click(u"homeMenu"_s)
-        && journey.waitForShown(u"mainDrawer"_s) && journey.click(u"drawerSettings"_s)
+    if (!journey.waitForShown(u"homeScreen"_s) || !journey.waitForPagesSettled())
+        return false;
+    if (journey.window()->width() < 760)
+        return journey.waitForShown(u"homeNavBar"_s) && journey.click(u"navTab_2"_s)
+            && journey.waitForShown(u"phoneSettings"_s) && journey.waitForPagesSettled();
+    return journey.click(u"homeMenu"_s) && journey.waitForShown(u"mainDrawer"_s) && journey.click(u"drawerSettings"_s)
         && journey.waitUntilGone(u"mainDrawer"_s) && journey.waitForShown(u"settingsHub"_s)
-        && journey.waitForPagesSettled() && scrollSettingsTo(journey, row) && journey.click(row)
+        && journey.waitForPagesSettled();
+}
+
+// From the home screen through the settings hub to the page of one of its rows.
+inline bool openSettingsPage(Journey &journey, const QString &row, const QString &page)
+{
+    return openSettingsHub(journey) && scrollSettingsTo(journey, row) && journey.click(row)
         && journey.waitForShown(page) && journey.waitForPagesSettled();
 }
 

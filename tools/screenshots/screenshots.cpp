@@ -7,6 +7,7 @@
 #include "security_scenes.h"
 #include "update_scenes.h"
 #include "landscape_picture.h"
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "online/online_repository_fixture.h"
 #include "journey/test_journey_appearance_steps.h"
@@ -484,19 +485,15 @@ bool openVideo(Journey &journey)
         && journey.waitForShown(u"videoControls"_s);
 }
 
-// The settings hub from the drawer: the dialog of the wide window.
+// The settings hub, then a row of it and the page it opens.
 bool openSettingsHub(Journey &journey)
 {
-    return homeListed(journey) && journey.click(u"homeMenu"_s) && journey.waitForShown(u"mainDrawer"_s)
-        && journey.click(u"drawerSettings"_s) && journey.waitUntilGone(u"mainDrawer"_s)
-        && journey.waitForShown(u"settingsHub"_s) && journey.waitForPagesSettled();
+    return homeListed(journey) && home_steps::openSettingsHub(journey);
 }
 
-// A row of the hub, then the page it opens.
 bool openSettingsPage(Journey &journey, const QString &row, const QString &page)
 {
-    return openSettingsHub(journey) && journey.click(row) && journey.waitForShown(page)
-        && journey.waitForPagesSettled();
+    return homeListed(journey) && home_steps::openSettingsPage(journey, row, page);
 }
 
 bool openAccountPage(Journey &journey)

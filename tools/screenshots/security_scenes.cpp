@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "security_scenes.h"
 
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "server/server_state.h"
 #include "server/test_server.h"
@@ -19,23 +20,9 @@ namespace security_scenes {
 
 namespace {
 
-// The hub is the drawer's dialog in the wide window and the navigation bar's third tab in the
-// narrow one.
-bool openHub(Journey &journey)
-{
-    if (!journey.waitForShown(u"homeScreen"_s) || !journey.waitForPagesSettled())
-        return false;
-    if (journey.window()->width() < 760)
-        return journey.waitForShown(u"homeNavBar"_s) && journey.click(u"navTab_2"_s)
-            && journey.waitForShown(u"phoneSettings"_s) && journey.waitForPagesSettled();
-    return journey.click(u"homeMenu"_s) && journey.waitForShown(u"mainDrawer"_s) && journey.click(u"drawerSettings"_s)
-        && journey.waitUntilGone(u"mainDrawer"_s) && journey.waitForShown(u"settingsHub"_s)
-        && journey.waitForPagesSettled();
-}
-
 bool openHubRow(Journey &journey, const QString &row, const QString &page)
 {
-    return openHub(journey) && journey.click(row) && journey.waitForShown(page) && journey.waitForPagesSettled();
+    return home_steps::openSettingsHub(journey) && journey.click(row) && journey.waitForShown(page) && journey.waitForPagesSettled();
 }
 
 // Anna signs in through the login screen; the server knows a tablet of hers and, once she is
