@@ -55,9 +55,11 @@ QString sendChain(webrtc::TrackKind kind, const QByteArray &probeName, int paylo
 
 GstCaps *rtpCaps(webrtc::TrackKind kind, int payloadType)
 {
+    // Opus is named with its two channels ("OPUS/48000/2"), as browsers expect it.
     if (kind == webrtc::TrackKind::Audio)
         return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
-                                   "OPUS", "payload", G_TYPE_INT, payloadType, "clock-rate", G_TYPE_INT, 48000, nullptr);
+                                   "OPUS", "payload", G_TYPE_INT, payloadType, "clock-rate", G_TYPE_INT, 48000,
+                                   "encoding-params", G_TYPE_STRING, "2", nullptr);
     return gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name", G_TYPE_STRING, "VP8",
                                "payload", G_TYPE_INT, payloadType, "clock-rate", G_TYPE_INT, 90000, nullptr);
 }

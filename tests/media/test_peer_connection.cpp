@@ -221,6 +221,7 @@ private Q_SLOTS:
             if (section.kind == u"audio") {
                 QCOMPARE(first, QStringLiteral("OPUS"));
                 QCOMPARE(section.codecs.first().payloadType, opus);
+                QCOMPARE(section.codecs.first().channels, 2);
             } else if (camera || first == u"VP8") {
                 QCOMPARE(first, QStringLiteral("VP8"));
                 QCOMPARE(section.codecs.first().payloadType, vp8);
@@ -230,6 +231,25 @@ private Q_SLOTS:
             const bool sends = section.kind == u"audio" || camera;
             QCOMPARE(section.direction, sends ? QStringLiteral("sendrecv") : QStringLiteral("recvonly"));
         }
+    }
+
+    // Opus is always written with two channels ("opus/48000/2"): browsers match the codec by
+    // name, clock rate and channel count, and take a bare "/48000" for one channel.
+    void opusIsNamedWithTwoChannels()
+    {
+        LoopbackCall call;
+        call.addAudio();
+        const webrtc::SessionDescription offer = resultOf(call.a.peer->createOffer());
+        const auto sections = media::mediaSections(offer.sdp);
+        QCOMPARE(sections.size(), 1);
+        QCOMPARE(sections[0].codecs.value(0).name.toUpper(), QStringLiteral("OPUS"));
+        QCOMPARE(sections[0].codecs.value(0).channels, 2);
+
+        QCOMPARE(outcomeOf(call.b.peer->setRemoteDescription(offer)), QStringLiteral("done"));
+        const webrtc::SessionDescription answer = resultOf(call.b.peer->createAnswer());
+        const auto answered = media::mediaSections(answer.sdp);
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered[0].codecs.value(0).channels, 2);
     }
 
     void badCandidatesAreRefused_data()
