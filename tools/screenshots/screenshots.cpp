@@ -663,12 +663,12 @@ const std::vector<Scene> &scenes()
         {"avatar-editor", u"avatarCropArea"_s, seedConversations, openAvatarEditor},
         {"chat-settings", u"chatPreview"_s, seedConversations, openChatSettings},
         {"chat-settings-green", u"chatPreview"_s, greenSky, openChatSettingsChoices},
-        {"settings-folders", u"foldersPage"_s, seedFolders, openFoldersPage, true},
+        {"settings-folders", u"foldersPage"_s, seedFolders, openFoldersPage},
         {"settings-folder-editor", u"folderEditorPage"_s, seedFolders,
          [](Journey &j) {
              return openFoldersPage(j) && j.click(u"folderRow_"_s + workFolder) && j.waitForShown(u"folderEditorPage"_s)
                  && j.waitForPagesSettled();
-         }, true},
+         }},
         {"settings-privacy", u"privacyPage"_s, security_scenes::seedLocal, security_scenes::localPrivacy},
         {"settings-advanced", u"advancedPage"_s, security_scenes::seedLocal, security_scenes::localAdvanced},
         {"settings-data", u"dataPage"_s, security_scenes::seedLocal, security_scenes::localData},
