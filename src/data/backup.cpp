@@ -415,25 +415,12 @@ QByteArray readAndSeal(std::function<std::unique_ptr<AppDatabase>()> attach, QSt
     return seal(std::make_shared<const Json>(std::move(document)), std::move(files), std::move(password));
 }
 
-} // namespace
-
-QByteArray Backup::_key(const QString &password, const QByteArray &salt)
+// Runs on the worker, over a connection of its own: a large restore writes for many seconds,
+// and the window must go on drawing. The other connections see the new rows once it commits.
+void writeRestored(std::function<std::unique_ptr<AppDatabase>()> attach, BackupDocument document, QString filesDir)
 {
-    return crypto::pbkdf2Sha256(password.toUtf8(), salt, 200000, 32);
-}
-
-QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
-{
-    if (password.size() < passwordMinimum)
-        throw BackupException(QStringLiteral("error_backup_password"));
-    co_return co_await worker::run(&readAndSeal, db.attacher(), password);
-}
-
-QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir)
-{
-    if (bytes.size() < minimumSize || !bytes.startsWith(magic))
-        throw formatError();
-    const BackupDocument document = co_await worker::run(&unseal, std::move(bytes), password);
+    const std::unique_ptr<AppDatabase> connection = attach();
+    AppDatabase &db = *connection;
 
     if (json::reqInt(document.members, "version") > db.schemaVersion())
         throw BackupException(QStringLiteral("error_backup_newer"));
@@ -505,5 +492,27 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
         }
     });
     staged.moveIntoPlace();
+}
+
+} // namespace
+
+QByteArray Backup::_key(const QString &password, const QByteArray &salt)
+{
+    return crypto::pbkdf2Sha256(password.toUtf8(), salt, 200000, 32);
+}
+
+QCoro::Task<QByteArray> Backup::create(AppDatabase &db, QString password)
+{
+    if (password.size() < passwordMinimum)
+        throw BackupException(QStringLiteral("error_backup_password"));
+    co_return co_await worker::run(&readAndSeal, db.attacher(), password);
+}
+
+QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString password, QString filesDir)
+{
+    if (bytes.size() < minimumSize || !bytes.startsWith(magic))
+        throw formatError();
+    BackupDocument document = co_await worker::run(&unseal, std::move(bytes), password);
+    co_await worker::run(&writeRestored, db.attacher(), std::move(document), std::move(filesDir));
     db.buildSearchIndexInBackground();
 }

@@ -13,8 +13,8 @@ class AppDatabase;
 //
 // Key derivation, cipher, compression, JSON text and the reading of the attachment files run on
 // a worker: with 200000 rounds and every attachment in one document they would stall the
-// window. The export reads the tables there too, through a connection of its own; a restore
-// writes the database, and its files, on the calling thread.
+// window. The export reads the tables there, and a restore writes them and its files there,
+// each through a connection of its own.
 class Backup
 {
 public:
