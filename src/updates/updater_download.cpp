@@ -87,8 +87,8 @@ struct PackageSink
         if (failure)
             return;
         failure = std::move(error);
-        // Queued: an abort inside this call would end the download's coroutine, and free the
-        // reply, while its own signal or the cancel button is still on the stack.
+        // Queued: an abort inside this call would finish the reply while its own signal or the
+        // cancel button is still on the stack, and the take loop above would go on reading.
         QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 };

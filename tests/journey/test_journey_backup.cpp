@@ -18,7 +18,7 @@ namespace {
 
 bool openDataPage(Journey &journey)
 {
-    return security_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
+    return home_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
 }
 
 // What a workspace holds that a backup must bring back: the profiles, and the stored files by

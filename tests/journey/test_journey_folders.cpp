@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journey/home_steps.h"
 #include "journey/journey_harness.h"
 #include "test_registry.h"
 
@@ -35,11 +36,7 @@ QStringList startWithTwoUnread(Journey &journey)
 
 bool openFolders(Journey &journey)
 {
-    return journey.waitForShown(u"homeScreen"_s) && journey.waitForPagesSettled() && journey.click(u"homeMenu"_s)
-        && journey.waitForShown(u"mainDrawer"_s) && journey.click(u"drawerSettings"_s)
-        && journey.waitUntilGone(u"mainDrawer"_s) && journey.waitForShown(u"settingsHub"_s)
-        && journey.waitForPagesSettled() && journey.click(u"settingsRow_chat_folders"_s)
-        && journey.waitForShown(u"foldersPage"_s) && journey.waitForPagesSettled();
+    return home_steps::openSettingsPage(journey, u"settingsRow_chat_folders"_s, u"foldersPage"_s);
 }
 
 bool closeSettings(Journey &journey)

@@ -14,7 +14,7 @@ namespace {
 
 bool openPrivacy(Journey &journey)
 {
-    return security_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s);
+    return home_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s);
 }
 
 bool pinSwitchOn(const Journey &journey)

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QVERIFY(journey.start());
         JOURNEY_VERIFY(journey, signInFromWelcome(journey, u"alice"_s, u"pw-alice"_s));
         JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Alice"_s));
-        JOURNEY_VERIFY(journey, security_steps::openSettingsPage(journey, u"settingsRow_devices"_s, u"devicesPage"_s));
+        JOURNEY_VERIFY(journey, home_steps::openSettingsPage(journey, u"settingsRow_devices"_s, u"devicesPage"_s));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"devicesOther/revokeDevice"_s));
         QVERIFY(journey.click(u"devicesOther/revokeDevice"_s));
         JOURNEY_VERIFY(journey, confirm(journey));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         JOURNEY_VERIFY(journey, signInFromWelcome(journey, u"ann"_s, u"pw-ann"_s));
         JOURNEY_VERIFY(journey, home_steps::showsUser(journey, u"Ann Lee"_s));
 
-        JOURNEY_VERIFY(journey, security_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s,
+        JOURNEY_VERIFY(journey, home_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s,
                                                                  u"privacyPage"_s));
         JOURNEY_VERIFY(journey, journey.waitForShown(u"privacyRow_cloud_password"_s));
         QVERIFY(journey.click(u"privacyRow_cloud_password"_s));
@@ -132,7 +132,7 @@ private Q_SLOTS:
         elsewhere.cloneAccount(TestAccount{account.userId(), u"ann"_s, u"pw-ann"_s, account.deviceId(),
                                            int(account.deviceNumber()), tokens.access, tokens.refresh});
 
-        JOURNEY_VERIFY(journey, security_steps::openSettingsPage(journey, u"settingsRow_advanced"_s, u"advancedPage"_s));
+        JOURNEY_VERIFY(journey, home_steps::openSettingsPage(journey, u"settingsRow_advanced"_s, u"advancedPage"_s));
         QVERIFY(journey.click(u"advancedRow_move_server"_s));
         JOURNEY_VERIFY(journey, security_steps::answerPrompt(journey, u"move_server"_s, elsewhere.baseUrl()));
         JOURNEY_VERIFY(journey, showsNotice(journey, u"move_server_done"_s));
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
         const QString accountFolder = QDir(journey.dataDir()).filePath(u"online/"_s + account.key());
         QVERIFY(QDir(accountFolder).exists());
-        JOURNEY_VERIFY(journey, security_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s,
+        JOURNEY_VERIFY(journey, home_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s,
                                                                  u"dataPage"_s));
         QVERIFY(journey.click(u"dataRow_logout_wipe"_s));
         JOURNEY_VERIFY(journey, confirm(journey));

@@ -20,11 +20,6 @@ namespace security_scenes {
 
 namespace {
 
-bool openHubRow(Journey &journey, const QString &row, const QString &page)
-{
-    return home_steps::openSettingsHub(journey) && journey.click(row) && journey.waitForShown(page) && journey.waitForPagesSettled();
-}
-
 // Anna signs in through the login screen; the server knows a tablet of hers and, once she is
 // in, her cloud password.
 bool signInAnna(Journey &journey)
@@ -63,22 +58,22 @@ bool localPrivacy(Journey &journey)
     if (!journey.waitForShown(u"homeScreen"_s))
         return false;
     QCoro::waitFor(journey.state().setPin(u"2468"_s));
-    return openHubRow(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s);
+    return home_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s);
 }
 
 bool localAdvanced(Journey &journey)
 {
-    return openHubRow(journey, u"settingsRow_advanced"_s, u"advancedPage"_s);
+    return home_steps::openSettingsPage(journey, u"settingsRow_advanced"_s, u"advancedPage"_s);
 }
 
 bool localData(Journey &journey)
 {
-    return openHubRow(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
+    return home_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
 }
 
 bool onlinePrivacy(Journey &journey)
 {
-    return signInAnna(journey) && openHubRow(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s)
+    return signInAnna(journey) && home_steps::openSettingsPage(journey, u"settingsRow_privacy_security"_s, u"privacyPage"_s)
         && journey.waitFor([&] {
                const QObject *row = journey.find(u"privacyRow_cloud_password"_s);
                return row && row->property("value").toString() == ::tr(u"on"_s);
@@ -87,18 +82,18 @@ bool onlinePrivacy(Journey &journey)
 
 bool onlineDevices(Journey &journey)
 {
-    return signInAnna(journey) && openHubRow(journey, u"settingsRow_devices"_s, u"devicesPage"_s)
+    return signInAnna(journey) && home_steps::openSettingsPage(journey, u"settingsRow_devices"_s, u"devicesPage"_s)
         && journey.waitForShown(u"devicesOther"_s);
 }
 
 bool onlineAdvanced(Journey &journey)
 {
-    return signInAnna(journey) && openHubRow(journey, u"settingsRow_advanced"_s, u"advancedPage"_s);
+    return signInAnna(journey) && home_steps::openSettingsPage(journey, u"settingsRow_advanced"_s, u"advancedPage"_s);
 }
 
 bool onlineData(Journey &journey)
 {
-    return signInAnna(journey) && openHubRow(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
+    return signInAnna(journey) && home_steps::openSettingsPage(journey, u"settingsRow_data_and_account"_s, u"dataPage"_s);
 }
 
 } // namespace security_scenes
