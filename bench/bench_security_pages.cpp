@@ -3,6 +3,7 @@
 // checking a PIN, a backup of the benchmark workspace made and restored, each with the longest
 // time the UI thread could not run a timer meanwhile (stall_ms); and the settings pages' first
 // frames and the folder editor's list in the real window (a probe process: run under xvfb-run).
+#include "peak_memory.h"
 #include "probe_counters.h"
 #include "workspace.h"
 
@@ -92,16 +93,22 @@ void backupExport(benchmark::State &state)
     const std::unique_ptr<AppDatabase> db = bench::openWorkspace();
     double worst = 0;
     int64_t size = 0;
+    int64_t extra = 0;
     for (auto _ : state) {
         QByteArray file;
         const auto make = [](AppDatabase &from, QByteArray &into) -> QCoro::Task<void> {
             into = co_await Backup::create(from, kPassword);
         };
+        bench::resetPeakRss();
+        const int64_t before = bench::currentRss();
         worst = std::max(worst, longestStall([&] { return make(*db, file); }));
+        extra = std::max(extra, bench::peakRss() - before);
         size = file.size();
     }
     reportStall(state, worst);
     state.counters["file_MiB"] = double(size) / double(1 << 20);
+    // The memory the export needs above what the program held before it, the file included.
+    state.counters["peak_extra_MiB"] = double(extra) / double(1 << 20);
 }
 BENCHMARK(backupExport)->Name("security/backup/export")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -68,24 +68,6 @@ Json cellToJson(const QVariant &value)
     }
 }
 
-Json readTable(AppDatabase &db, const char *table)
-{
-    Json rows = Json::array();
-    Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-    std::vector<std::string> columns;
-    while (st.next()) {
-        if (columns.empty()) {
-            for (int i = 0; i < st.columnCount(); ++i)
-                columns.push_back(st.columnName(i).toStdString());
-        }
-        Json row = Json::object();
-        for (size_t i = 0; i < columns.size(); ++i)
-            row[columns[i]] = cellToJson(st.value(int(i)));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 // One attachment's file, keyed by its id in the document's "files". Only its path crosses to
 // the worker, which reads it.
 struct FileEntry
@@ -129,6 +111,29 @@ private:
     crypto::Aes256GcmEncryptStream _cipher;
 };
 
+// The table's rows as the serializer writes an array of them, a row at a time: a tree of every
+// row of a large workspace took gigabytes while only its text is needed.
+void writeTable(SealingStream &out, AppDatabase &db, const char *table)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    std::vector<std::string> columns;
+    out.add("[", 1);
+    bool first = true;
+    while (st.next()) {
+        if (columns.empty()) {
+            for (int i = 0; i < st.columnCount(); ++i)
+                columns.push_back(st.columnName(i).toStdString());
+        }
+        Json row = Json::object();
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[columns[i]] = cellToJson(st.value(int(i)));
+        if (!std::exchange(first, false))
+            out.add(",", 1);
+        out.add(json::dump(row));
+    }
+    out.add("]", 1);
+}
+
 // The file's base64, read and written piece by piece: whole groups of three bytes, so that the
 // pieces' base64 joins into the file's.
 void writeFileBase64(SealingStream &out, const QString &path)
@@ -155,15 +160,13 @@ void writeFileBase64(SealingStream &out, const QString &path)
     }
 }
 
-// The document's text with "files" as its last member, written in pieces straight from the
-// files: through the serializer, a quarter of a gigabyte of base64 (which never needs escaping)
-// would be scanned character by character and held whole. The text is the same as the
-// serializer's. A file that is gone by now is left out, as if it had never been downloaded.
-void writeDocument(SealingStream &out, const Json &document, const std::vector<FileEntry> &files)
+// The files' member, written in pieces straight from the files: through the serializer, a
+// quarter of a gigabyte of base64 (which never needs escaping) would be scanned character by
+// character and held whole. A file that is gone by now is left out, as if it had never been
+// downloaded.
+void writeFiles(SealingStream &out, const std::vector<FileEntry> &files)
 {
-    const QByteArray head = json::dump(document);
-    out.add(head.constData(), head.size() - 1); // all but the closing brace
-    out.add(QByteArrayLiteral(R"(,"files":{)"));
+    out.add(QByteArrayLiteral(R"("files":{)"));
     bool first = true;
     for (const FileEntry &entry : files) {
         if (!QFileInfo(entry.path).isFile())
@@ -175,12 +178,29 @@ void writeDocument(SealingStream &out, const Json &document, const std::vector<F
         writeFileBase64(out, entry.path);
         out.add("\"", 1);
     }
-    out.add("}}", 2);
+    out.add("}", 1);
 }
 
-// The document arrives shared rather than by value, as the worker's call would copy it.
-QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> files, QString password)
+// The attachments whose files go into the backup, in the order of their rows.
+std::vector<FileEntry> attachmentFiles(AppDatabase &db)
 {
+    std::vector<FileEntry> files;
+    Statement st = db.prepare(QStringLiteral("SELECT id, local_path FROM attachments ORDER BY rowid"));
+    while (st.next()) {
+        const QVariant id = st.value(0);
+        const QVariant path = st.value(1);
+        if (id.typeId() == QMetaType::QString && path.typeId() == QMetaType::QString)
+            files.push_back({id.toString().toStdString(), path.toString()});
+    }
+    return files;
+}
+
+// The document's text, the same as the serializer's for {"version", "created_at", "tables",
+// "files"}, goes through gzip and the cipher as it is written: neither the text nor a tree of
+// it is ever held whole. Call inside the read transaction.
+QByteArray sealTables(AppDatabase &db, const QString &password)
+{
+    const std::vector<FileEntry> files = attachmentFiles(db);
     qsizetype fileText = 0;
     for (const FileEntry &file : files)
         fileText += (qsizetype(QFileInfo(file.path).size()) + 2) / 3 * 4;
@@ -192,10 +212,25 @@ QByteArray seal(std::shared_ptr<const Json> document, std::vector<FileEntry> fil
     file.reserve(minimumSize + fileText + (1 << 20));
     file.append(magic).append(salt).append(nonce);
     SealingStream stream(key, nonce, file);
-    writeDocument(stream, *document, files);
-    document.reset();
-    const QByteArray tag = stream.finish();
-    file.append(tag);
+
+    Json head = Json::object();
+    head["version"] = db.schemaVersion();
+    head["created_at"] = json::fromQString(timeutil::toIsoUtc(QDateTime::currentDateTimeUtc()));
+    const QByteArray headText = json::dump(head);
+    stream.add(headText.constData(), headText.size() - 1); // all but the closing brace
+    stream.add(QByteArrayLiteral(R"(,"tables":{)"));
+    bool first = true;
+    for (const char *table : tables) {
+        if (!std::exchange(first, false))
+            stream.add(",", 1);
+        stream.add(json::dump(Json(table)));
+        stream.add(":", 1);
+        writeTable(stream, db, table);
+    }
+    stream.add("},", 2);
+    writeFiles(stream, files);
+    stream.add("}", 1);
+    file.append(stream.finish());
     return file;
 }
 
@@ -389,30 +424,15 @@ bool isInsideFolder(const QString &folder, const QString &path)
 QByteArray readAndSeal(std::function<std::unique_ptr<AppDatabase>()> attach, QString password)
 {
     const std::unique_ptr<AppDatabase> db = attach();
-    Json document = Json::object();
-    Json tableRows = Json::object();
     db->exec("BEGIN");
     try {
-        document["version"] = db->schemaVersion();
-        for (const char *table : tables)
-            tableRows[table] = readTable(*db, table);
+        QByteArray file = sealTables(*db, password);
         db->exec("COMMIT");
+        return file;
     } catch (...) {
         db->exec("ROLLBACK");
         throw;
     }
-    document["created_at"] = json::fromQString(timeutil::toIsoUtc(QDateTime::currentDateTimeUtc()));
-
-    std::vector<FileEntry> files;
-    for (const Json &row : tableRows["attachments"]) {
-        const Json &localPath = json::member(row, "local_path");
-        const Json &id = json::member(row, "id");
-        if (!localPath.is_string() || !id.is_string())
-            continue;
-        files.push_back({id.get<std::string>(), json::toQString(localPath)});
-    }
-    document["tables"] = std::move(tableRows);
-    return seal(std::make_shared<const Json>(std::move(document)), std::move(files), std::move(password));
 }
 
 // Runs on the worker, over a connection of its own: a large restore writes for many seconds,
