@@ -48,6 +48,28 @@ double longestStall(Start start)
     return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
 }
 
+// The longest stall and the largest rise of the resident set over the runs of one benchmark.
+struct HeavyRuns
+{
+    template<typename Start>
+    void measure(Start start)
+    {
+        bench::resetPeakRss();
+        const int64_t before = bench::currentRss();
+        worstStall = std::max(worstStall, longestStall(start));
+        peakExtra = std::max(peakExtra, bench::peakRss() - before);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["stall_ms"] = benchmark::Counter(worstStall);
+        // Above what the program held before, the backup's own bytes included.
+        state.counters["peak_extra_MiB"] = double(peakExtra) / double(1 << 20);
+    }
+
+    double worstStall = 0;
+    int64_t peakExtra = 0;
+};
+
 struct LockedApp
 {
     QTemporaryDir dir;
@@ -91,24 +113,18 @@ BENCHMARK(pinCheck)->Name("security/pin/check")->Unit(benchmark::kMillisecond)->
 void backupExport(benchmark::State &state)
 {
     const std::unique_ptr<AppDatabase> db = bench::openWorkspace();
-    double worst = 0;
+    HeavyRuns runs;
     int64_t size = 0;
-    int64_t extra = 0;
     for (auto _ : state) {
         QByteArray file;
         const auto make = [](AppDatabase &from, QByteArray &into) -> QCoro::Task<void> {
             into = co_await Backup::create(from, kPassword);
         };
-        bench::resetPeakRss();
-        const int64_t before = bench::currentRss();
-        worst = std::max(worst, longestStall([&] { return make(*db, file); }));
-        extra = std::max(extra, bench::peakRss() - before);
+        runs.measure([&] { return make(*db, file); });
         size = file.size();
     }
-    reportStall(state, worst);
+    runs.report(state);
     state.counters["file_MiB"] = double(size) / double(1 << 20);
-    // The memory the export needs above what the program held before it, the file included.
-    state.counters["peak_extra_MiB"] = double(extra) / double(1 << 20);
 }
 BENCHMARK(backupExport)->Name("security/backup/export")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -121,10 +137,10 @@ void backupRestore(benchmark::State &state)
     const QString dir = bench::scratchDir(QStringLiteral("security_restore"));
     const std::unique_ptr<AppDatabase> target =
         AppDatabase::open(QDir(dir).filePath(QStringLiteral("target.db")), bench::databaseKey());
-    double worst = 0;
+    HeavyRuns runs;
     for (auto _ : state)
-        worst = std::max(worst, longestStall([&] { return Backup::restore(*target, file, kPassword, QDir(dir).filePath(QStringLiteral("files"))); }));
-    reportStall(state, worst);
+        runs.measure([&] { return Backup::restore(*target, file, kPassword, QDir(dir).filePath(QStringLiteral("files"))); });
+    runs.report(state);
 }
 BENCHMARK(backupRestore)->Name("security/backup/restore")->Unit(benchmark::kMillisecond)->UseRealTime();
 

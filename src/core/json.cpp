@@ -148,6 +148,31 @@ private:
     Json _root;
 };
 
+// The parser's events counted for their depth alone.
+class DepthCheck
+{
+public:
+    explicit DepthCheck(int depthAllowed) : _depthAllowed(depthAllowed) { }
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return true; }
+    bool string(Json::string_t &) { return true; }
+    bool binary(Json::binary_t &) { return false; }
+    bool start_object(std::size_t) { return ++_depth <= _depthAllowed; }
+    bool key(Json::string_t &) { return true; }
+    bool end_object() { return --_depth, true; }
+    bool start_array(std::size_t) { return ++_depth <= _depthAllowed; }
+    bool end_array() { return --_depth, true; }
+    bool parse_error(std::size_t, const std::string &, const Json::exception &) { return false; }
+
+private:
+    const int _depthAllowed;
+    int _depth = 0;
+};
+
 // Below this many members a search beats keeping an index.
 constexpr size_t smallObject = 8;
 
@@ -185,21 +210,38 @@ Json ObjectBuilder::take()
     return object;
 }
 
-Json parse(const QByteArray &bytes, int enclosingDepth)
+namespace {
+
+// The parser's events handed to the handler; what it cannot take is malformed.
+template<typename Handler>
+void parseInto(const QByteArray &bytes, Handler &handler)
 {
     // The parser takes a NUL byte for the end of the text and would accept whatever follows;
     // JSON text never holds one unescaped.
     if (std::memchr(bytes.constData(), 0, size_t(bytes.size())))
         throw FormatError(QStringLiteral("bad_json"));
-    BoundedBuilder builder(maxDepth - enclosingDepth);
     bool complete = false;
     try {
-        complete = Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder);
+        complete = Json::sax_parse(bytes.cbegin(), bytes.cend(), &handler);
     } catch (const Json::exception &) {
     }
     if (!complete) // syntax, bad UTF-8, a number out of range, too deep
         throw FormatError(QStringLiteral("bad_json"));
+}
+
+} // namespace
+
+Json parse(const QByteArray &bytes, int enclosingDepth)
+{
+    BoundedBuilder builder(maxDepth - enclosingDepth);
+    parseInto(bytes, builder);
     return builder.take();
+}
+
+void validate(const QByteArray &bytes, int enclosingDepth)
+{
+    DepthCheck check(maxDepth - enclosingDepth);
+    parseInto(bytes, check);
 }
 
 QByteArray dump(const Json &value)

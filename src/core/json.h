@@ -27,6 +27,8 @@ inline constexpr int maxDepth = 64;
 // text counts the containers around it as enclosingDepth. Objects are built in time linear in
 // their members; a repeated key keeps its first place and takes its last value.
 Json parse(const QByteArray &bytes, int enclosingDepth = 0);
+// Accepts and refuses exactly what parse() does, without building the value.
+void validate(const QByteArray &bytes, int enclosingDepth = 0);
 // Compact UTF-8 text.
 QByteArray dump(const Json &value);
 // Pretty text with the given indent (the settings file uses 2); reals keep their ".0".

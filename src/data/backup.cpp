@@ -444,38 +444,36 @@ void writeRestored(std::function<std::unique_ptr<AppDatabase>()> attach, BackupD
 
     if (json::reqInt(document.members, "version") > db.schemaVersion())
         throw BackupException(QStringLiteral("error_backup_newer"));
-    const Json &tableRows = json::reqObject(document.members, "tables");
+    if (!document.hasTables)
+        json::reqObject(document.members, "tables");
     if (!document.hasFiles)
         json::reqObject(document.members, "files");
     if (document.firstNonText)
         throw JsonTypeError(QStringLiteral("files.") + QString::fromStdString(*document.firstNonText));
-    auto rowsOf = [&tableRows](const char *table) -> const Json & {
-        static const Json none = Json::array();
-        return tableRows.contains(table) ? json::reqArray(tableRows, table) : none;
-    };
+    // The text was checked by the parser: a row that opens with a brace is an object.
     for (const char *table : tables) {
-        for (const Json &row : rowsOf(table)) {
-            if (!row.is_object())
+        document.forEachRowText(table, [](const QByteArray &row) {
+            if (!row.startsWith('{'))
                 throw formatError();
-        }
+        });
     }
 
     StagedFiles staged(filesDir);
     QHash<QString, QString> writtenPaths;
-    for (const Json &row : rowsOf("attachments")) {
+    document.forEachRow("attachments", [&](const Json &row) {
         const Json &id = json::member(row, "id");
         if (!id.is_string())
-            continue;
+            return;
         const auto file = document.files.find(id.get_ref<const std::string &>());
         if (file == document.files.end())
-            continue;
+            return;
         if (!file->second.bytes)
             throw formatError();
         const Json &name = json::member(row, "name");
         const QString key = json::toQString(id);
         writtenPaths.insert(key, staged.add(key, name.is_string() ? json::toQString(name) : QString(),
                                             *file->second.bytes));
-    }
+    });
 
     const QString avatarsDir = QDir(filesDir).filePath(QStringLiteral("avatars"));
     db.tx([&] {
@@ -487,13 +485,8 @@ void writeRestored(std::function<std::unique_ptr<AppDatabase>()> attach, BackupD
         for (const char *table : tables) {
             const bool isAttachments = qstrcmp(table, "attachments") == 0;
             const bool isUsers = qstrcmp(table, "users") == 0;
-            for (const Json &original : rowsOf(table)) {
-                if (!isAttachments && !isUsers) {
-                    writer.insert(table, original);
-                    continue;
-                }
-                // Only these two tables have paths to rewrite: a copy for their rows alone.
-                Json row = original;
+            document.forEachRow(table, [&](Json &row) {
+                // Only these two tables have paths to rewrite.
                 if (isAttachments) {
                     const Json &id = json::member(row, "id");
                     const auto written = id.is_string() ? writtenPaths.constFind(json::toQString(id))
@@ -508,7 +501,7 @@ void writeRestored(std::function<std::unique_ptr<AppDatabase>()> attach, BackupD
                         row["avatar_path"] = nullptr;
                 }
                 writer.insert(table, row);
-            }
+            });
         }
     });
     staged.moveIntoPlace();

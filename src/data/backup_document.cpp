@@ -2,6 +2,7 @@
 #include "data/backup_document.h"
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/text.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 class Scanner
 {
 public:
-    Scanner(const char *begin, const char *end) : _p(begin), _end(end) { }
+    Scanner(const char *begin, const char *end) : _begin(begin), _p(begin), _end(end) { }
 
     BackupDocument read()
     {
@@ -37,7 +38,17 @@ public:
                 skipSpace();
                 // "files" holds its first place among the members, as in the parser's object.
                 const bool isFiles = key == "files";
+                const bool isTables = key == "tables";
                 Json &value = members[std::move(key)];
+                if (isTables) {
+                    document.hasTables = _p != _end && *_p == '{';
+                    document.tableSpans.clear();
+                    if (document.hasTables) {
+                        value = nullptr;
+                        readTables(document);
+                        continue;
+                    }
+                }
                 if (isFiles) {
                     document.hasFiles = _p != _end && *_p == '{';
                     document.files.clear();
@@ -58,6 +69,8 @@ public:
         document.members = members.take();
         if (document.hasFiles)
             document.members.erase("files");
+        if (document.hasTables)
+            document.members.erase("tables");
         for (const std::string &key : _fileOrder) {
             if (!document.files[key].isText) {
                 document.firstNonText = key;
@@ -164,10 +177,27 @@ private:
         return parseValue(0).get<std::string>();
     }
 
-    void readFiles(BackupDocument &document)
+    // The containers around a table's value and around one of its rows.
+    static constexpr int tableDepth = 2;
+
+    // Checked whole by the parser, without building it; each table's place is kept.
+    void readTables(BackupDocument &document)
     {
-        document.files.clear();
-        _fileOrder.clear();
+        const char *begin = _p;
+        const char *end = valueEnd(_p);
+        json::validate(QByteArray::fromRawData(begin, end - begin), memberDepth);
+        forEachMember([&](std::string key) {
+            const char *valueBegin = _p;
+            _p = valueEnd(_p);
+            document.tableSpans.insert_or_assign(std::move(key),
+                                                 std::pair{valueBegin - _begin, qsizetype(_p - valueBegin)});
+        });
+    }
+
+    // The object's members: each(key) finds the scanner at the member's value and leaves it
+    // past it.
+    void forEachMember(const std::function<void(std::string)> &each)
+    {
         expect('{');
         if (take('}'))
             return;
@@ -176,6 +206,37 @@ private:
             std::string key = parseKey();
             expect(':');
             skipSpace();
+            each(std::move(key));
+        } while (take(','));
+        expect('}');
+    }
+
+public:
+    // The elements of the array that is the whole text, each as its own text; the text was
+    // checked by the parser already.
+    void forEachElement(const std::function<void(const QByteArray &)> &each)
+    {
+        expect('[');
+        if (take(']'))
+            return;
+        do {
+            skipSpace();
+            const char *begin = _p;
+            _p = valueEnd(_p);
+            each(QByteArray::fromRawData(begin, _p - begin));
+        } while (take(','));
+        expect(']');
+    }
+
+    static Json parseRow(const QByteArray &row) { return parseSpan(row.constData(), row.constData() + row.size(), tableDepth + 1); }
+    static Json parseTable(const QByteArray &table) { return parseSpan(table.constData(), table.constData() + table.size(), tableDepth); }
+
+private:
+    void readFiles(BackupDocument &document)
+    {
+        document.files.clear();
+        _fileOrder.clear();
+        forEachMember([&](std::string key) {
             BackupDocument::File file;
             if (_p != _end && *_p == '"') {
                 const char *end = stringEnd(_p);
@@ -194,10 +255,10 @@ private:
             }
             if (document.files.insert_or_assign(key, std::move(file)).second)
                 _fileOrder.push_back(std::move(key));
-        } while (take(','));
-        expect('}');
+        });
     }
 
+    const char *_begin;
     const char *_p;
     const char *_end;
     std::vector<std::string> _fileOrder; // first appearance, as the parser's object keeps them
@@ -205,7 +266,32 @@ private:
 
 } // namespace
 
-BackupDocument BackupDocument::read(const QByteArray &text)
+BackupDocument BackupDocument::read(QByteArray text)
 {
-    return Scanner(text.constData(), text.constData() + text.size()).read();
+    BackupDocument document = Scanner(text.constData(), text.constData() + text.size()).read();
+    if (document.hasTables)
+        document.text = std::move(text);
+    return document;
+}
+
+void BackupDocument::forEachRowText(const char *table, const std::function<void(const QByteArray &)> &each) const
+{
+    const auto found = tableSpans.find(table);
+    if (found == tableSpans.end())
+        return;
+    const QByteArray value = QByteArray::fromRawData(text.constData() + found->second.first, found->second.second);
+    if (!value.startsWith('[')) {
+        Json holder = Json::object();
+        holder[table] = Scanner::parseTable(value);
+        json::reqArray(holder, table);
+    }
+    Scanner(value.constData(), value.constData() + value.size()).forEachElement(each);
+}
+
+void BackupDocument::forEachRow(const char *table, const std::function<void(Json &)> &each) const
+{
+    forEachRowText(table, [&](const QByteArray &text) {
+        Json row = Scanner::parseRow(text);
+        each(row);
+    });
 }

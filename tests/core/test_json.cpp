@@ -37,14 +37,17 @@ private Q_SLOTS:
                                       QTest::newRow(qPrintable(name)) << text;
                                   });
     }
+    // validate() refuses the same texts, with the same error.
     void parseRejects()
     {
         QFETCH(QByteArray, bytes);
-        try {
-            json::parse(bytes);
-            QFAIL("parsed");
-        } catch (const FormatError &e) {
-            QCOMPARE(e.message(), QStringLiteral("bad_json"));
+        for (const bool building : {true, false}) {
+            try {
+                building ? void(json::parse(bytes)) : json::validate(bytes);
+                QFAIL(building ? "parsed" : "validated");
+            } catch (const FormatError &e) {
+                QCOMPARE(e.message(), QStringLiteral("bad_json"));
+            }
         }
     }
 
@@ -76,6 +79,13 @@ private Q_SLOTS:
         QCOMPARE(value.has_value(), accepted);
         if (value)
             QCOMPARE(json::dump(*value), bytes);
+        bool valid = true;
+        try {
+            json::validate(bytes, enclosing);
+        } catch (const FormatError &) {
+            valid = false;
+        }
+        QCOMPARE(valid, accepted);
     }
 
     // Objects built in linear time hold what the library's own parser would: a repeated key keeps

@@ -32,6 +32,17 @@ private Q_SLOTS:
         row("other files after object", "{\"files\":{\"a2\":\"QUJD\"},\"files\":\"x\"}");
         row("file key repeated", "{\"files\":{\"a1\":1,\"a2\":\"QUJD\",\"a1\":\"aGk=\"}}");
         row("no files", "{\"version\":5,\"tables\":{}}");
+        row("tables of rows, spaces", "{\"tables\": { \"meta\" : [ {\"k\":\"]\\\"[\"} , {\"k\":[1,{\"x\":null}]} ] ,\"users\":[]},\"files\":{}}");
+        row("table repeated", "{\"tables\":{\"meta\":[{\"a\":1}],\"users\":[],\"meta\":[{\"b\":2}]}}");
+        row("table not an array", "{\"tables\":{\"meta\":{\"a\":1},\"users\":5}}");
+        row("rows not objects", "{\"tables\":{\"meta\":[1,\"x\",[],null]}}");
+        row("tables repeated", "{\"tables\":{\"meta\":[{\"a\":1}]},\"version\":5,\"tables\":{\"users\":[{\"b\":2}]}}");
+        row("tables then no object", "{\"tables\":{\"meta\":[]},\"tables\":7}");
+        row("no object then tables", "{\"tables\":7,\"tables\":{\"meta\":[{\"a\":1}]}}");
+        row("bad number in a row", "{\"tables\":{\"meta\":[{\"a\":1.5e}]}}");
+        row("missing comma between rows", "{\"tables\":{\"meta\":[{\"a\":1} {\"a\":2}]}}");
+        row("trailing comma in rows", "{\"tables\":{\"meta\":[{\"a\":1},]}}");
+        row("bad UTF-8 in a row", "{\"tables\":{\"meta\":[{\"a\":\"\xff\"}]}}");
         row("empty", "{}");
         row("nested brackets in texts", "{\"t\":[{\"a\":\"[[{\"},{\"b\":\"\\\\\"}],\"files\":{\"a\\\\\\\"\":\"aGk=\"}}");
         row("unicode", "{\"t\":\"caf\xC3\xA9 \xF0\x9F\x91\x8D\",\"files\":{\"\xC3\xA9\":\"aGk=\"}}");
@@ -69,6 +80,12 @@ private Q_SLOTS:
         row("member past the depth limit", "{\"t\":" + deep_json::nested(limit, false) + "}");
         row("file at the depth limit", "{\"files\":{\"a1\":" + deep_json::nested(limit - 2, true) + "}}");
         row("file past the depth limit", "{\"files\":{\"a1\":" + deep_json::nested(limit - 1, true) + "}}");
+        row("row at the depth limit", "{\"tables\":{\"meta\":[" + deep_json::nested(limit - 3, false) + "]}}");
+        row("row past the depth limit", "{\"tables\":{\"meta\":[" + deep_json::nested(limit - 2, false) + "]}}");
+        deep_json::addHostileRows(QStringLiteral("tables"), R"("meta":[{"key":"a","value":"b"}])",
+                                  [](const QString &name, const QByteArray &text) {
+                                      QTest::newRow(qPrintable(name)) << "{\"tables\":" + text + "}";
+                                  });
         const auto hostile = [](const QString &name, const QByteArray &text) {
             QTest::newRow(qPrintable(name)) << text;
         };
@@ -117,6 +134,25 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(read->firstNonText, firstNonText);
+        const bool tablesIsObject = expected.contains("tables") && expected["tables"].is_object();
+        QCOMPARE(read->hasTables, tablesIsObject);
+        if (tablesIsObject) {
+            const Json tables = expected["tables"];
+            expected.erase("tables");
+            for (const auto &table : tables.items()) {
+                Json rows = Json::array();
+                try {
+                    read->forEachRow(table.key().c_str(), [&](Json &row) { rows.push_back(row); });
+                } catch (const JsonTypeError &) {
+                    QVERIFY2(!table.value().is_array(), table.key().c_str());
+                    continue;
+                }
+                QCOMPARE(json::dump(rows), json::dump(table.value()));
+            }
+            bool none = true;
+            read->forEachRowText("no such table", [&](const QByteArray &) { none = false; });
+            QVERIFY(none);
+        }
         QCOMPARE(json::dump(read->members), json::dump(expected));
     }
 };
