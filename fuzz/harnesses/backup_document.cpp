@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The backup's document reader against the JSON parser it promises to agree with: it accepts
-// exactly the texts the parser takes as an object, and keeps the same members and files.
+// exactly the texts the parser takes as an object, and keeps the same members, files and rows.
 #include "fuzz_support.h"
 
 #include "core/errors.h"
@@ -31,6 +31,20 @@ void compareFiles(const BackupDocument &document, const Json &files)
     fuzz::check(document.firstNonText == firstNonText, "a different first file that is no text");
 }
 
+void compareTables(const BackupDocument &document, const Json &tables)
+{
+    for (const auto &item : tables.items()) {
+        Json rows = Json::array();
+        try {
+            document.forEachRow(item.key().c_str(), [&](Json &row) { rows.push_back(row); });
+        } catch (const JsonTypeError &) {
+            fuzz::check(!item.value().is_array(), "an array of rows refused");
+            continue;
+        }
+        fuzz::check(item.value().is_array() && rows == item.value(), "a table's rows differ");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -56,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (filesObject) {
         compareFiles(*document, expected["files"]);
         expected.erase("files");
+    }
+    const bool tablesObject = expected.contains("tables") && expected["tables"].is_object();
+    fuzz::check(document->hasTables == tablesObject, "tables taken for an object or not");
+    if (tablesObject) {
+        compareTables(*document, expected["tables"]);
+        expected.erase("tables");
     }
     // Compared without order: a key repeated around "files" may move, which nothing reads.
     fuzz::check(nlohmann::json(document->members) == nlohmann::json(expected), "the reader keeps different members");
