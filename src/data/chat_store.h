@@ -189,11 +189,22 @@ private:
     // Without attachments and reactions; its columns start at `first`.
     Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);
     QList<Message> _messages(Statement &rows, const QString &viewer, const QList<ChatMember> &members);
+    QList<Message> _searchMessages(const QString &viewer, const QString &query, const std::optional<QString> &chatId);
     // Search's rows, each chat's members read once.
     QList<Message> _searchResults(Statement &rows, const QString &viewer);
-    // The creation time of the oldest message that search's first pass reads (of one chat or
-    // of all); none when it reads them all: unbounded, or the history is shorter.
-    std::optional<int64_t> _recentCutoff(const std::optional<QString> &chatId, bool bounded);
+    // The oldest message that search's first pass reads (of one chat or of all): its creation
+    // time, from which the pass reads, and its rowid.
+    struct RecentEdge
+    {
+        int64_t createdAt;
+        int64_t rowid;
+    };
+    // None when the pass reads them all: unbounded, or the history is shorter.
+    std::optional<RecentEdge> _recentEdge(const std::optional<QString> &chatId, bool bounded);
+    // Search's second pass inside one chat with the index: the `wanted` newest matches of the
+    // MATCH query among the chat's messages older than the first pass's edge.
+    QList<Message> _searchOlderInChat(const QString &viewer, const QString &chatId, const QString &pattern,
+                                      const QString &match, const RecentEdge &edge, int wanted, int foundInWindow);
     int64_t _nowMs() const;
 
     AppDatabase &_db;

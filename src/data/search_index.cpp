@@ -134,3 +134,20 @@ QString search_index::matchQuery(const QString &text)
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
+
+QString search_index::candidateQuery(const QString &text)
+{
+    const QList<uint> ucs4 = text.toUcs4();
+    const auto *points = reinterpret_cast<const char32_t *>(ucs4.constData());
+    const qsizetype length = ucs4.size();
+    if (length < 6)
+        return matchQuery(text);
+    // Trigram k is the characters [k, k + 3); those at 0, 3, 6, ... and the last, length - 3.
+    // Between the first and the last lie length - 4 trigrams.
+    const auto trigram = [&](qsizetype at) { return matchQuery(QString::fromUcs4(points + at, 3)); };
+    QString query = QStringLiteral("NEAR(");
+    for (qsizetype at = 0; at < length - 3; at += 3)
+        query += trigram(at) + u' ';
+    query += trigram(length - 3) + QStringLiteral(", ") + QString::number(length - 4) + u')';
+    return query;
+}

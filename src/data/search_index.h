@@ -39,5 +39,11 @@ bool mergeStep(AppDatabase &db, int pages);
 void reset(AppDatabase &db);
 // The quoted MATCH query for a text: the trigram tokenizer takes it as one phrase.
 QString matchQuery(const QString &text);
+// A MATCH query that finds every message whose text holds `text` (of three characters or more)
+// and possibly some that do not, so the caller tests the text too (LIKE). From six characters
+// on it is a NEAR group of every third trigram and the last one: a phrase reads the lists of
+// all its trigrams (nine for "the meeting"), the group only of these (four), and every
+// occurrence of the text puts them within the group's distance.
+QString candidateQuery(const QString &text);
 
 } // namespace search_index

@@ -24,6 +24,8 @@ constexpr int kSmallChatMessages = 250;
 constexpr int kForeignMessages = 50;
 // Only the oldest messages mention it: found by the second pass alone, and more than 100 times.
 constexpr int kArchiveMessages = 400;
+// From here on "trend" is frequent: common in the newest messages, rare before.
+constexpr int kTrendFrom = 3000;
 
 const char *const kWords[] = {"the", "the", "meeting", "tomorrow", "coffee", "abc", "review", "build",
                               "e", "ab", "plan", "cafe"};
@@ -40,6 +42,10 @@ const char *const kNeedles[] = {
     "c:\\x", "\"", "\"hi\"", "[br]", "ß", "straße", "strasse", "café", "cafe\u0301", "\u0301",
     "\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD ok", "日本", "日本語", "λόγος", "ПРИВЕТ", "ёлка", "he t",
     "  The ", "a\tb",
+    // Phrases, which the index asks by a few of their trigrams: adjacent words; words that are
+    // common but never adjacent ("archive" only ever ends a text); repeated trigrams; beyond ASCII.
+    "the meeting", "meeting the", "the the", "archive the", "zephyr archive", "archive zephyr",
+    "café au lait", "привет всем", "cafe\u0301 decomposed", "trend", "the trend",
 };
 
 // A deterministic history: a big chat, a small one and one the viewer is not in; creation
@@ -60,6 +66,8 @@ struct History
             out += (w ? QStringLiteral(" ") : QString()) + QString::fromUtf8(kWords[rng() % std::size(kWords)]);
         if (rng() % 300 == 0)
             out += QStringLiteral(" Zephyr");
+        if (rng() % (next >= kTrendFrom ? 6 : 200) == 0)
+            out += QStringLiteral(" the trend");
         if (old && rng() % 2 == 0)
             out += QStringLiteral(" archive");
         return out;
@@ -69,6 +77,13 @@ struct History
         for (int i = 0; i < count; ++i, ++next)
             f.message(QStringLiteral("m%1").arg(next), chat, next + 1, i % 2 ? me : bob, text(next < kArchiveMessages),
                       next / 3);
+    }
+    // Messages of the past stored now (a history page fetched late): new rowids with old
+    // creation times, so that rowids no longer follow creation time.
+    void addLate(const QString &chat, int count)
+    {
+        for (int i = 0; i < count; ++i, ++next)
+            f.message(QStringLiteral("m%1").arg(next), chat, next + 1, bob, text(false), int64_t(rng() % uint32_t(next / 3)));
     }
     void fill()
     {
@@ -164,6 +179,9 @@ private Q_SLOTS:
 
         f.db->tx([&] { history.add(big, 150); history.add(small, 50); });
         compareWithScan(f, "inserted");
+
+        f.db->tx([&] { history.addLate(big, 300); });
+        compareWithScan(f, "stored late");
 
         f.db->tx([&] {
             for (int i = 0; i < 3600; i += 29)
