@@ -9,11 +9,6 @@
 
 #include <algorithm>
 
-std::unique_ptr<MediaPlayer> MediaPlayer::create()
-{
-    return std::make_unique<QtMediaPlayer>();
-}
-
 QtMediaPlayer::QtMediaPlayer() : _audio(new QAudioOutput(this))
 {
     _player.setAudioOutput(_audio);

@@ -7,7 +7,8 @@
 
 class QAudioOutput;
 
-// MediaPlayer over QMediaPlayer. It always has an audio output: without one, the GStreamer
+// MediaPlayer over QMediaPlayer, on the thread it was made on (the program's players make it on
+// the media thread: MirroredMediaPlayer). It always has an audio output: without one, the GStreamer
 // backend fails on any file with sound, and with one it still plays on a computer without a
 // sound device (the system's fallback sink keeps the clock).
 class QtMediaPlayer final : public MediaPlayer
