@@ -84,6 +84,8 @@ void MediaThreadPlayer::showPictures(bool show)
     QVideoSink *sink = nullptr;
     // The sinks' thread never waits for this one, so this wait is short.
     QMetaObject::invokeMethod(sinks, [&sink, sinks] { sink = new QVideoSink(sinks); }, Qt::BlockingQueuedConnection);
+    if (!sink)
+        return; // the sinks' thread has ended: the program is ending
     _sink = sink;
     connect(_sink, &QVideoSink::videoFrameChanged, this, &MediaThreadPlayer::frameArrived);
     _player->setVideoSink(_sink);
