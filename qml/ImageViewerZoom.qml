@@ -4,7 +4,7 @@ import Varnel.Ui
 
 // A picture file fitted into the view, zoomed by the wheel or a pinch (1 to maxZoom) and panned
 // by dragging once zoomed; unzoomed it leaves drags to whatever holds it (a paged list). The file
-// is decoded on a worker, no larger than the screen needs.
+// is decoded on a worker at the size shown, and once more, sharper, when the view zooms in.
 Flickable {
     id: zoomView
 
@@ -12,7 +12,7 @@ Flickable {
     property real maxZoom: 6
     property real zoom: 1
     readonly property alias status: picture.status
-    readonly property size pictureSize: Qt.size(picture.implicitWidth, picture.implicitHeight)
+    readonly property alias pictureSize: picture.pictureSize
 
     contentWidth: width * zoom
     contentHeight: height * zoom
@@ -36,19 +36,14 @@ Flickable {
     }
     onPathChanged: reset()
 
-    Image {
+    TiledPicture {
         id: picture
         objectName: "zoomPicture"
         width: zoomView.contentWidth
         height: zoomView.contentHeight
-        fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        smooth: true
-        source: zoomView.path !== "" ? Files.fileUrl(zoomView.path) : ""
+        path: zoomView.path
         // Twice the screen's longer side leaves zoomed pictures sharp without a full-size decode.
-        readonly property int decodeSide: Math.min(4096, Math.ceil(Math.max(Screen.width, Screen.height, 1024)
-                                                                    * Screen.devicePixelRatio * 2))
-        sourceSize: zoomView.path !== "" ? Files.decodeSize(zoomView.path, decodeSide) : Qt.size(0, 0)
+        maxSide: Math.min(4096, Math.ceil(Math.max(Screen.width, Screen.height, 1024) * Screen.devicePixelRatio * 2))
     }
 
     // The handlers stand in the content: their points are mapped back to the view.

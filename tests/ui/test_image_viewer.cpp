@@ -2,6 +2,7 @@
 #include "test_registry.h"
 
 #include "chat_view_window.h"
+#include "colour_compare.h"
 #include "landscape_picture.h"
 #include "local_chats_fixture.h"
 #include "scripted_file_picker.h"
@@ -100,6 +101,18 @@ class TestImageViewer : public QObject
         return shown;
     }
 
+    // The viewer's zoom view once its picture is decoded (Image.Ready); null when it never is.
+    static QQuickItem *readyZoom(const Shown &shown)
+    {
+        if (!shown.stack || !QTest::qWaitForWindowExposed(shown.window.get()))
+            return nullptr;
+        const auto ready = [&shown] {
+            QQuickItem *zoom = shown.item(u"imageViewerZoom"_s);
+            return zoom && zoom->property("status").toInt() == 1 ? zoom : nullptr;
+        };
+        return QTest::qWaitFor([&ready] { return ready() != nullptr; }) ? ready() : nullptr;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -112,11 +125,8 @@ private Q_SLOTS:
     void zoomIsLimited()
     {
         Shown shown = showViewer(u"null"_s);
-        QVERIFY2(shown.stack, qPrintable(_warnings.join(u'\n')));
-        QVERIFY(QTest::qWaitForWindowExposed(shown.window.get()));
-        QTRY_VERIFY(shown.item(u"imageViewerZoom"_s));
-        QQuickItem *zoom = shown.item(u"imageViewerZoom"_s);
-        QTRY_COMPARE(zoom->property("status").toInt(), 1); // Image.Ready
+        QQuickItem *zoom = readyZoom(shown);
+        QVERIFY2(zoom, qPrintable(_warnings.join(u'\n')));
         QCOMPARE(zoom->property("pictureSize").toSizeF(), QSizeF(800, 500));
         QCOMPARE(zoom->property("zoom").toDouble(), 1.0);
         QVERIFY(!zoom->property("interactive").toBool());
@@ -144,6 +154,39 @@ private Q_SLOTS:
         QCOMPARE(zoom->property("contentX").toDouble(), 0.0);
         QMetaObject::invokeMethod(zoom, "zoomTo", Q_ARG(QVariant, 0.01), Q_ARG(QVariant, 10.0), Q_ARG(QVariant, 10.0));
         QCOMPARE(zoom->property("zoom").toDouble(), 1.0);
+        QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
+    }
+
+    // The picture is decoded at the size shown and drawn where it belongs; zoomed in past that it
+    // is decoded once more, sharper, and still drawn in place.
+    void decodesSharperWhenZoomed()
+    {
+        Shown shown = showViewer(u"null"_s);
+        QQuickItem *zoom = readyZoom(shown);
+        QVERIFY2(zoom, qPrintable(_warnings.join(u'\n')));
+        QQuickItem *picture = shown.item(u"zoomPicture"_s);
+        // The 800 × 500 picture in the 480 px wide view, at one device pixel per point.
+        QCOMPARE(shown.window->effectiveDevicePixelRatio(), 1.0);
+        QCOMPARE(picture->property("decodedSize").toSize(), QSize(480, 300));
+
+        // The sun of the landscape (right of the first tile) sits at 73 % across, 27 % down.
+        const QColor sun(0xff, 0xf3, 0xc4);
+        const QPointF topLeft = zoom->mapToScene(QPointF(0, (zoom->height() - 300) / 2));
+        const QPointF sunAt = topLeft + QPointF(0.73 * 480, 0.27 * 300);
+        QTRY_VERIFY(nearlyEqual(shown.window->grabWindow().pixelColor(sunAt.toPoint()), sun, 8));
+        QCOMPARE(shown.window->grabWindow().pixelColor((topLeft - QPointF(-10, 10)).toPoint()), QColor(Qt::black));
+
+        const QPointF inView = zoom->mapFromScene(sunAt);
+        QMetaObject::invokeMethod(zoom, "zoomTo", Q_ARG(QVariant, 3.0), Q_ARG(QVariant, inView.x()),
+                                  Q_ARG(QVariant, inView.y()));
+        QTRY_COMPARE(picture->property("decodedSize").toSize(), QSize(800, 500));
+        QCOMPARE(zoom->property("pictureSize").toSizeF(), QSizeF(800, 500));
+        QTRY_VERIFY(nearlyEqual(shown.window->grabWindow().pixelColor(sunAt.toPoint()), sun, 8));
+
+        // Back at the fitted size nothing is decoded again.
+        QMetaObject::invokeMethod(zoom, "zoomTo", Q_ARG(QVariant, 1.0), Q_ARG(QVariant, 0.0), Q_ARG(QVariant, 0.0));
+        QCOMPARE(picture->property("decodedSize").toSize(), QSize(800, 500));
+        QTRY_VERIFY(nearlyEqual(shown.window->grabWindow().pixelColor(sunAt.toPoint()), sun, 8));
         QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
     }
 

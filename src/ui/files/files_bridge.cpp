@@ -8,7 +8,6 @@
 #include "ui/files/picked_from_paths.h"
 #include "ui/files/save_as.h"
 
-#include <QImageReader>
 #include <QPointer>
 
 namespace {
@@ -31,16 +30,6 @@ FilesBridge::FilesBridge(QObject *parent) : QObject(parent) { }
 QStringList FilesBridge::localPaths(const QList<QUrl> &urls) const
 {
     return localPathsOf(urls);
-}
-
-QSize FilesBridge::decodeSize(const QString &path, int limit) const
-{
-    const QSize natural = QImageReader(path).size();
-    if (!natural.isValid() || natural.isEmpty() || limit <= 0)
-        return {};
-    if (natural.width() <= limit && natural.height() <= limit)
-        return natural;
-    return natural.scaled(limit, limit, Qt::KeepAspectRatio);
 }
 
 void FilesBridge::saveFileAs(const QString &sourcePath, const QString &suggestedName)

@@ -3,7 +3,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,9 +25,6 @@ public:
     Q_INVOKABLE QStringList localPaths(const QList<QUrl> &urls) const;
     // The file: URL an Image loads a local path from (any character of the path kept).
     Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
-    // The size to decode a picture file at: its own, or shrunk to fit a square of side `limit`
-    // (an Image's sourceSize scales up as well as down). Reads only the file's header.
-    Q_INVOKABLE QSize decodeSize(const QString &path, int limit) const;
     // The save dialog titled "save_as" for a copy of the file; a snack bar and `saved` tell where
     // it went. A failure shows its snack bar; cancelling shows nothing.
     Q_INVOKABLE void saveFileAs(const QString &sourcePath, const QString &suggestedName);
