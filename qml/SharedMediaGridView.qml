@@ -24,7 +24,6 @@ GridView {
     delegate: Item {
         id: cell
         required property int index
-        required property var attachment
         required property bool isVideo
         required property url source
         width: view.side
@@ -44,8 +43,9 @@ GridView {
                 source: cell.source
                 asynchronous: true
                 sourceSize.width: 240
+                // The crop is the texture's own source rectangle: no clip, which would put
+                // every cell in a batch of its own.
                 fillMode: Image.PreserveAspectCrop
-                clip: true
             }
             Icon {
                 objectName: "sharedVideoMark"
@@ -56,7 +56,7 @@ GridView {
                 color: "white"
                 opacity: 0.7
             }
-            TapHandler { onTapped: view.opened(cell.attachment) }
+            TapHandler { onTapped: view.opened(view.grid.attachmentAt(cell.index)) }
         }
     }
 }

@@ -227,6 +227,9 @@ private Q_SLOTS:
         QCOMPARE(state->grid(), grid);
         // The newest first; the old cell stays with the file it found.
         QCOMPARE(grid->items().at(1).id, firstId);
+        // A tap opens the attachment its cell now shows.
+        QCOMPARE(grid->attachmentAt(1).value(u"id"_s).toString(), firstId);
+        QVERIFY(grid->attachmentAt(2).isEmpty());
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(reset.size(), 0);
         QVERIFY(!grid->pathOf(firstId).isEmpty());

@@ -31,8 +31,9 @@ public:
     Q_ENUM(Status)
 
     static constexpr int tileSide = 512;
-    // Textures made per frame: four tiles are 4 MiB to upload.
-    static constexpr int tilesPerFrame = 4;
+    // Textures made per frame: two tiles are 2 MiB to upload, about 8 ms with Mesa's software
+    // rasteriser on a busy machine.
+    static constexpr int tilesPerFrame = 2;
 
     explicit TiledPicture(QQuickItem *parent = nullptr);
 

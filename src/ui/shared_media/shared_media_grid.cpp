@@ -53,7 +53,6 @@ QVariant SharedMediaGrid::data(const QModelIndex &index, int role) const
         return {};
     const Attachment &attachment = _items[index.row()];
     switch (role) {
-    case AttachmentRole: return message_values::fromAttachment(attachment);
     case IdRole: return attachment.id;
     case VideoRole: return attachment.mime.startsWith(QLatin1String("video/"));
     case SourceRole: {
@@ -68,7 +67,14 @@ QVariant SharedMediaGrid::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SharedMediaGrid::roleNames() const
 {
-    return {{AttachmentRole, "attachment"}, {IdRole, "attachmentId"}, {VideoRole, "isVideo"}, {SourceRole, "source"}};
+    return {{IdRole, "attachmentId"}, {VideoRole, "isVideo"}, {SourceRole, "source"}};
+}
+
+QVariantMap SharedMediaGrid::attachmentAt(int row) const
+{
+    if (row < 0 || row >= _items.size())
+        return {};
+    return message_values::fromAttachment(_items[row]);
 }
 
 void SharedMediaGrid::want(int row)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -26,8 +27,10 @@ class SharedMediaGrid : public QAbstractListModel
     QML_UNCREATABLE("made by the shared-media state")
 
 public:
-    // source: the picture's file URL, empty until found (and for videos).
-    enum Role { AttachmentRole = Qt::UserRole + 1, IdRole, VideoRole, SourceRole };
+    // source: the picture's file URL, empty until found (and for videos). A cell takes no
+    // attachment map: made for every cell shown, those maps kept the script heap's collector busy
+    // during a fast flick; a tap asks for its one (attachmentAt).
+    enum Role { IdRole = Qt::UserRole + 1, VideoRole, SourceRole };
 
     // Paths come from the cache, which outlives any one list.
     explicit SharedMediaGrid(AttachmentPathCache *paths, QObject *parent = nullptr);
@@ -39,6 +42,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // The attachment of the cell at row as the views take it; empty for a row that is not there.
+    Q_INVOKABLE QVariantMap attachmentAt(int row) const;
     // The cell at row is on screen: its picture's file is found unless it is too large to fetch.
     Q_INVOKABLE void want(int row);
     // The file found for an attachment; empty until then.
