@@ -28,8 +28,8 @@ class SharedMediaGrid : public QAbstractListModel
 
 public:
     // source: the picture's file URL, empty until found (and for videos). A cell takes no
-    // attachment map: made for every cell shown, those maps kept the script heap's collector busy
-    // during a fast flick; a tap asks for its one (attachmentAt).
+    // attachment map, which became a script object for every cell a flick showed; a tap asks for
+    // its one (attachmentAt).
     enum Role { IdRole = Qt::UserRole + 1, VideoRole, SourceRole };
 
     // Paths come from the cache, which outlives any one list.
