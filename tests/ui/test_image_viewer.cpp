@@ -174,7 +174,9 @@ private Q_SLOTS:
         const QPointF topLeft = zoom->mapToScene(QPointF(0, (zoom->height() - 300) / 2));
         const QPointF sunAt = topLeft + QPointF(0.73 * 480, 0.27 * 300);
         QTRY_VERIFY(nearlyEqual(shown.window->grabWindow().pixelColor(sunAt.toPoint()), sun, 8));
-        QCOMPARE(shown.window->grabWindow().pixelColor((topLeft - QPointF(-10, 10)).toPoint()), QColor(Qt::black));
+        // Above the picture the page's black, once its fade in has ended.
+        QTRY_VERIFY(nearlyEqual(shown.window->grabWindow().pixelColor((topLeft - QPointF(-10, 10)).toPoint()),
+                                QColor(Qt::black), 8));
 
         const QPointF inView = zoom->mapFromScene(sunAt);
         QMetaObject::invokeMethod(zoom, "zoomTo", Q_ARG(QVariant, 3.0), Q_ARG(QVariant, inView.x()),
