@@ -3,11 +3,13 @@
 
 #include "ui/chat/bubble_shape.h"
 #include "ui/chat/link_previews.h"
+#include "ui/photo_viewer/picture_decoding.h"
 
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 BubblePicture::BubblePicture(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -52,21 +54,10 @@ void BubblePicture::setCorner(double &corner, double r)
 
 QImage BubblePicture::decode(const QString &path, int maxWidth)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    // The reader scales before the turn, so a turned picture's width is its stored height.
-    if (full.isValid() && !full.isEmpty()) {
-        const int shownWidth = turned ? full.height() : full.width();
-        if (shownWidth > maxWidth) {
-            const double factor = double(maxWidth) / shownWidth;
-            reader.setScaledSize(QSize(qMax(1, qRound(full.width() * factor)), qMax(1, qRound(full.height() * factor))));
-        }
-    }
-    QImage image = reader.read();
+    QImage image = readUpright(path, QSize(maxWidth, std::numeric_limits<int>::max()));
     if (image.isNull())
         return {};
+    // A format whose reader cannot scale as it decodes comes whole.
     if (image.width() > maxWidth)
         image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -16,23 +16,32 @@ QSize fittedSize(QSize natural, QSize bound)
     return {std::max(1, int(std::lround(natural.width() * k))), std::max(1, int(std::lround(natural.height() * k)))};
 }
 
-DecodedPicture decodePicture(const QString &path, QSize bound, int tileSide)
+QImage readUpright(const QString &path, QSize bound, QSize *natural)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    // A reader that cannot tell the size first decodes whole.
     if (!stored.isValid() || stored.isEmpty())
-        return {};
+        return reader.read();
     // The reader scales before it turns, so a quarter-turned picture is scaled in its stored axes.
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize natural = turned ? stored.transposed() : stored;
-    const QSize target = fittedSize(natural, bound);
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize target = fittedSize(upright, bound);
     if (target.isEmpty())
         return {};
-    if (target != natural)
+    if (target != upright)
         reader.setScaledSize(turned ? target.transposed() : target);
-    QImage image = reader.read();
-    if (image.isNull())
+    if (natural)
+        *natural = upright;
+    return reader.read();
+}
+
+DecodedPicture decodePicture(const QString &path, QSize bound, int tileSide)
+{
+    QSize natural;
+    QImage image = readUpright(path, bound, &natural);
+    if (image.isNull() || natural.isEmpty())
         return {};
     // Premultiplied is what textures take without another conversion when they are made.
     if (image.format() != QImage::Format_RGB32)
