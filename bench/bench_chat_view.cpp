@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -84,25 +85,47 @@ MessageListContext contextOf(const ChatViewState &view)
     return {.meId = bench::me, .isGroup = true, .users = &view.users(), .refs = &view.refs()};
 }
 
-// The model's part of paging back: n rows shown, n + 50 applied (the flick pages back from
-// thousands of rows).
+// The model's part of paging back: a page of 50 older rows added at the far end of n rows shown
+// (the flick pages back from thousands of rows).
 void olderPageIntoModel(benchmark::State &state)
 {
     auto view = openChat();
     const int shown = int(state.range(0));
-    const QList<Message> page = newest(shown);
     const QList<Message> grown = newest(shown + int(ChatViewState::pageSize));
+    // A small workspace's chat may hold fewer.
+    const qsizetype pageRows = std::min<qsizetype>(ChatViewState::pageSize, grown.size() / 2);
+    const QList<Message> page = grown.first(pageRows);
+    const QList<Message> window = grown.sliced(pageRows);
     // One model throughout, as the list keeps its own while it pages.
     MessageListModel model;
     for (auto _ : state) {
         state.PauseTiming();
-        model.apply(page, contextOf(*view));
+        model.apply(window, contextOf(*view));
+        state.ResumeTiming();
+        model.appendOlder(page, contextOf(*view));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(olderPageIntoModel)->Name("chat_view/older_page/model")->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
+
+// A whole window applied again after an event, n rows shown and one more arrived: every row is
+// compared.
+void windowReloadIntoModel(benchmark::State &state)
+{
+    auto view = openChat();
+    const int shown = int(state.range(0));
+    const QList<Message> grown = newest(shown + 1);
+    const QList<Message> window = grown.first(std::max<qsizetype>(0, grown.size() - 1));
+    MessageListModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.apply(window, contextOf(*view));
         state.ResumeTiming();
         model.apply(grown, contextOf(*view));
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
-BENCHMARK(olderPageIntoModel)->Name("chat_view/older_page/model")->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
+BENCHMARK(windowReloadIntoModel)->Name("chat_view/window_reload/model")->Unit(benchmark::kMicrosecond)->Arg(5000);
 
 // The whole of it: the page asked for, then the newest 100 reloaded and applied.
 void olderPageLoaded(benchmark::State &state)

@@ -264,6 +264,36 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), count);
     }
 
+    // A page joins the window without reading it again; a reload under way meanwhile, which read
+    // the window without the page, gives way to a new one, so neither is lost.
+    void aPageDuringAReloadKeepsBothThePageAndNewMessages()
+    {
+        const Chat chat = direct();
+        const QList<Message> sent = send(*_asBoris, chat.id, 420);
+        auto view = open(chat.id);
+        while (view->messageCount() < 320) {
+            view->onScrolled(1000, 1200);
+            QTRY_VERIFY(!view->loadingOlder());
+        }
+        const int grown = view->messageCount() + int(ChatViewState::pageSize);
+        MessageListModel &model = *view->messages();
+        ModelSignals changes(&model);
+        const int reloads = view->reloadsStarted();
+        detach(view->reload());
+        _fixture.clock.advance(1000);
+        const Message fresh = _asBoris->sendTextSync(chat.id, u"fresh"_s);
+        view->onScrolled(1000, 1200);
+        QTRY_VERIFY(!view->loadingOlder());
+        _timers.advance(1000);
+        QTRY_COMPARE(model.idAt(0), fresh.id);
+        // The newest of the grown window, the page's rows among them.
+        QTRY_COMPARE(model.rowCount(), grown);
+        QCOMPARE(model.idAt(grown - 1), sent.at(420 - (grown - 1)).id);
+        QCOMPARE(view->limit(), grown);
+        QCOMPARE(changes.reset.size(), 0);
+        QVERIFY(view->reloadsStarted() > reloads);
+    }
+
     void aMessageSentDuringALongReadIsShown()
     {
         const Chat chat = direct();

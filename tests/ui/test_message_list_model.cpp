@@ -143,6 +143,52 @@ private Q_SLOTS:
         QCOMPARE(ids(model), newestFirst);
     }
 
+    // A page added at the far end gives the rows the whole window would, and touches only the
+    // oldest row shown besides the new ones.
+    void anOlderPageGivesTheWholeWindowsRows_data()
+    {
+        QTest::addColumn<QStringList>("page");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("signals");
+        QTest::newRow("same run: the oldest shown loses its chip and its run start")
+            << QStringList{u"a@0"_s, u"b@10"_s} << QStringList{u"c@20"_s, u"d@30"_s} << u"C(1) I(2,3)"_s;
+        QTest::newRow("same day, another sender") << QStringList{u"a@0/u2"_s} << QStringList{u"c@20"_s, u"d@30"_s}
+                                                  << u"C(1) I(2,2)"_s;
+        QTest::newRow("the day before: nothing shown changes")
+            << QStringList{u"a@-43300"_s, u"b@-43290"_s} << QStringList{u"c@20"_s, u"d@30"_s} << u"I(2,3)"_s;
+        // The oldest shown ends its run on the row after it; that must survive.
+        QTest::newRow("oldest shown ends its run") << QStringList{u"a@0"_s} << QStringList{u"c@20"_s, u"d@30/u2"_s}
+                                                   << u"C(1) I(2,2)"_s;
+        QTest::newRow("one row shown") << QStringList{u"a@0"_s, u"b@10"_s} << QStringList{u"c@20"_s}
+                                       << u"C(0) I(1,2)"_s;
+    }
+    void anOlderPageGivesTheWholeWindowsRows()
+    {
+        QFETCH(QStringList, page);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, signals);
+        const MessageListContext context{.meId = u"me"_s, .isGroup = true};
+        MessageListModel paged;
+        paged.apply(window(shown), context);
+        QStringList seen;
+        connect(&paged, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { seen << u"I(%1,%2)"_s.arg(first).arg(last); });
+        connect(&paged, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &at) { seen << u"C(%1)"_s.arg(at.row()); });
+        paged.appendOlder(window(page), context);
+        QCOMPARE(seen.join(u' '), signals);
+
+        MessageListModel whole;
+        whole.apply(window(page + shown), context);
+        QCOMPARE(ids(paged), ids(whole));
+        const QHash<int, QByteArray> roles = whole.roleNames();
+        for (int row = 0; row < whole.rowCount(); ++row) {
+            for (auto role = roles.cbegin(); role != roles.cend(); ++role) {
+                QCOMPARE(paged.data(paged.index(row), role.key()), whole.data(whole.index(row), role.key()));
+            }
+        }
+    }
+
     void anEditChangesOneRowAndItsMap()
     {
         MessageListModel model;

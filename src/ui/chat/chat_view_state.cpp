@@ -13,6 +13,7 @@
 #include "ui/bridge/ui_services.h"
 #include "view_timer.h"
 
+#include <algorithm>
 #include <array>
 
 ChatViewState::ChatViewState(QObject *parent) : QObject(parent), _model(new MessageListModel(this)) { }
@@ -268,11 +269,10 @@ QCoro::Task<void> ChatViewState::loadOlder()
         if (page.isEmpty()) {
             _setHasMore(false);
         } else {
-            // The page only tells how far to grow: the window stays the newest _limit messages.
-            _setLimit(_limit + int(page.size()));
-            co_await reload(false);
-            if (!self)
+            co_await _resolveRefs(page);
+            if (!self || !repo)
                 co_return;
+            _appendOlder(std::move(page), oldest.id);
         }
     } catch (...) {
         // Not shown: the next scroll tries again.
@@ -350,14 +350,44 @@ QStringList ChatViewState::typingUserIds() const
     return ids;
 }
 
-void ChatViewState::_rebuildList()
+void ChatViewState::_appendOlder(QList<Message> page, const QString &askedBefore)
+{
+    // The page joins the window it was asked for; if the window's far end moved meanwhile, the
+    // whole of it is read again, grown by the page.
+    if (_messages.isEmpty() || _messages.first().id != askedBefore) {
+        _setLimit(_limit + int(page.size()));
+        detach(reload(false));
+        return;
+    }
+    // A reload still under way read a window without the page: it must not replace this one,
+    // and what it was for is read again by a new one.
+    const bool reloadPending = _reloadsStarted > _reloadShown;
+    _reloadShown = _reloadsStarted;
+    _setLimit(_limit + int(page.size()));
+    const bool pinnedInPage = std::any_of(page.cbegin(), page.cend(), [](const Message &m) { return m.pinned; });
+    _model->appendOlder(page, _listContext());
+    page.append(std::move(_messages));
+    _messages = std::move(page);
+    Q_EMIT windowChanged();
+    if (pinnedInPage)
+        Q_EMIT pinnedChanged();
+    if (reloadPending)
+        detach(reload(false));
+}
+
+MessageListContext ChatViewState::_listContext() const
 {
     MessageListContext context;
     context.meId = meId();
     context.isGroup = isGroup();
     context.users = &_users;
     context.refs = &_refs;
-    _model->apply(_messages, context);
+    return context;
+}
+
+void ChatViewState::_rebuildList()
+{
+    _model->apply(_messages, _listContext());
 }
 
 void ChatViewState::_setLoading(bool loading)

@@ -219,6 +219,9 @@ private:
     void _watchPresence(const Chat &chat);
     QCoro::Task<void> _askPresence(QString userId);
     void _rebuildList();
+    // A page older than the window, asked before the message askedBefore, added at its far end.
+    void _appendOlder(QList<Message> page, const QString &askedBefore);
+    MessageListContext _listContext() const;
     void _refreshSubtitle();
     Subtitle _computeSubtitle() const;
     std::optional<UserProfile> _peer() const;

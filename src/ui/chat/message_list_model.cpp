@@ -207,6 +207,31 @@ void MessageListModel::apply(const QList<Message> &window, const MessageListCont
     fresh.clear();
 }
 
+void MessageListModel::appendOlder(const QList<Message> &page, const MessageListContext &context)
+{
+    if (page.isEmpty())
+        return;
+    if (_rows.isEmpty()) {
+        apply(page, context);
+        return;
+    }
+    // Built after the page, the oldest row shown gets its ties to the page; its tie to the row
+    // after it is not part of this window and stays as it was.
+    QList<Message> window = page;
+    window.append(_rows.last().message);
+    _rowOfId.clear();
+    _kept.clear();
+    _buildRows(window, context);
+    const int boundary = int(_rows.size()) - 1;
+    _fresh.first().lastInRun = _rows.last().lastInRun;
+    _update(boundary, std::move(_fresh.first()));
+    beginInsertRows({}, boundary + 1, boundary + int(page.size()));
+    for (qsizetype k = 1; k < _fresh.size(); ++k)
+        _rows.append(std::move(_fresh[k]));
+    endInsertRows();
+    _fresh.clear();
+}
+
 void MessageListModel::_update(int row, Row &&fresh)
 {
     Row &current = _rows[row];

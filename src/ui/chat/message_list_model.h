@@ -64,6 +64,9 @@ public:
 
     // Makes the rows those of window (oldest first, as the repository lists it).
     void apply(const QList<Message> &window, const MessageListContext &context);
+    // Adds a page older than every row shown (oldest first) at the far end: only the page and
+    // the oldest row shown, whose day chip and run start now depend on it, are looked at.
+    void appendOlder(const QList<Message> &page, const MessageListContext &context);
     void setHighlightId(const QString &id);
 
     int rowCount(const QModelIndex &parent = {}) const override;
