@@ -104,17 +104,30 @@ std::optional<uint64_t> ChatListCache::wholeReadNeeded(AppDatabase &db, const QS
     return std::nullopt;
 }
 
-void ChatListCache::adopt(const QString &viewer, QList<ChatListRow> rows, uint64_t serial)
+std::shared_ptr<ChatListCache::ViewerList> ChatListCache::prepare(QList<ChatListRow> rows)
+{
+    auto list = std::make_shared<ViewerList>();
+    keepAll(*list, std::move(rows));
+    for (const bool archived : {false, true})
+        list->shown[archived ? 1 : 0] = inListOrder(list->rows, archived);
+    return list;
+}
+
+std::shared_ptr<ChatListCache::ViewerList> ChatListCache::adopt(const QString &viewer, std::shared_ptr<ViewerList> list,
+                                                                uint64_t serial)
 {
     // Reads overlap (a reload of each mode, a newer reload): keep the newest.
-    const auto kept = _viewers.constFind(viewer);
-    if (kept != _viewers.constEnd() && kept->seen >= serial)
-        return;
-    ViewerList adopted;
-    keepAll(adopted, std::move(rows));
-    adopted.seen = serial;
-    _viewers.remove(viewer);
-    _keep(viewer, std::move(adopted));
+    const auto kept = _viewers.find(viewer);
+    if (kept != _viewers.end() && kept->seen >= serial)
+        return list;
+    std::shared_ptr<ViewerList> dropped;
+    if (kept != _viewers.end()) {
+        dropped = std::make_shared<ViewerList>(std::move(*kept));
+        _viewers.erase(kept);
+    }
+    list->seen = serial;
+    _keep(viewer, std::move(*list));
+    return dropped;
 }
 
 QList<Chat> ChatListCache::kept(const QString &viewer, bool archived)

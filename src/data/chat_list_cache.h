@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -31,6 +32,13 @@ struct ChatListRow
 class ChatListCache
 {
 public:
+    // One viewer's list as kept: the rows by chat id, and the list each mode shows once asked.
+    struct ViewerList
+    {
+        uint64_t seen = 0;
+        QHash<QString, ChatListRow> rows;
+        std::optional<QList<Chat>> shown[2]; // by archived
+    };
     // How the store reads rows.
     struct Source
     {
@@ -44,20 +52,18 @@ public:
     // read the viewer's chats in full; none when it answers from what it keeps, mending a few
     // chats at most (or inside a transaction, where it reads in full and keeps nothing).
     std::optional<uint64_t> wholeReadNeeded(AppDatabase &db, const QString &viewer);
-    // Keeps rows read in full on another connection as the viewer's list as of `serial`, unless
-    // what it keeps is as new: the changes after it are mended at the next list().
-    void adopt(const QString &viewer, QList<ChatListRow> rows, uint64_t serial);
+    // Rows read in full made ready to keep, keyed and in both orders: done on the thread that
+    // read them, so that adopting them costs the keeping thread next to nothing.
+    static std::shared_ptr<ViewerList> prepare(QList<ChatListRow> rows);
+    // Keeps a list prepared from rows read in full on another connection as the viewer's list as
+    // of `serial`, unless what it keeps is as new: the changes after it are mended at the next
+    // list(). Returns the list it no longer keeps (the one it had, or the one refused), for the
+    // caller to let go of where freeing thousands of chats holds up nobody.
+    std::shared_ptr<ViewerList> adopt(const QString &viewer, std::shared_ptr<ViewerList> list, uint64_t serial);
     // The viewer's list as kept, not brought up to date; empty when none is kept.
     QList<Chat> kept(const QString &viewer, bool archived);
 
 private:
-    struct ViewerList
-    {
-        uint64_t seen = 0;
-        QHash<QString, ChatListRow> rows;
-        std::optional<QList<Chat>> shown[2]; // by archived
-    };
-
     // Every row again when `changed` is none.
     static void refresh(ViewerList &list, const std::optional<QStringList> &changed, const Source &source);
     static void keepAll(ViewerList &list, QList<ChatListRow> rows);

@@ -87,7 +87,10 @@ public:
     // list needs it and as of which change, every row of the viewer there, and keeping them here.
     std::optional<uint64_t> chatListWholeReadNeeded(const QString &viewer);
     QList<ChatListRow> chatListRows(const QString &viewer) { return _chatListRows(viewer); }
-    void adoptChatList(const QString &viewer, QList<ChatListRow> rows, uint64_t serial);
+    // Returns the list no longer kept, to be freed elsewhere.
+    std::shared_ptr<ChatListCache::ViewerList> adoptChatList(const QString &viewer,
+                                                             std::shared_ptr<ChatListCache::ViewerList> list,
+                                                             uint64_t serial);
     QList<Chat> keptChatList(const QString &viewer, bool archived);
     // A new chat, or: title and e2ee replaced, update time and last_seq raised, the rest kept.
     void upsertChat(const QString &chatId, ChatType type, const QString &title, const QString &createdBy,

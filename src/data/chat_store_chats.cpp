@@ -28,9 +28,11 @@ std::optional<uint64_t> ChatStore::chatListWholeReadNeeded(const QString &viewer
     return _chatList.wholeReadNeeded(_db, viewer);
 }
 
-void ChatStore::adoptChatList(const QString &viewer, QList<ChatListRow> rows, uint64_t serial)
+std::shared_ptr<ChatListCache::ViewerList> ChatStore::adoptChatList(const QString &viewer,
+                                                                    std::shared_ptr<ChatListCache::ViewerList> list,
+                                                                    uint64_t serial)
 {
-    _chatList.adopt(viewer, std::move(rows), serial);
+    return _chatList.adopt(viewer, std::move(list), serial);
 }
 
 QList<Chat> ChatStore::keptChatList(const QString &viewer, bool archived)

@@ -30,12 +30,20 @@ QCoro::Task<QList<Chat>> StoreReader::listChats(ChatStore &here, QString viewer,
     if (!serial)
         co_return here.listChats(viewer, archived);
     const std::weak_ptr<int> open = _lifetime;
-    const auto readRows = [viewer](ChatStore &store) { return store.chatListRows(viewer); };
-    QList<ChatListRow> rows = co_await read(readRows);
+    const auto readRows = [viewer](ChatStore &store) { return ChatListCache::prepare(store.chatListRows(viewer)); };
+    std::shared_ptr<ChatListCache::ViewerList> whole = co_await read(readRows);
     if (open.expired())
         throw StateError(QStringLiteral("the reader is closed"));
-    here.adoptChatList(viewer, std::move(rows), *serial);
+    std::shared_ptr<ChatListCache::ViewerList> dropped = here.adoptChatList(viewer, std::move(whole), *serial);
+    if (dropped)
+        _letGo(std::move(dropped));
     co_return here.keptChatList(viewer, archived);
+}
+
+void StoreReader::_letGo(std::shared_ptr<void> held)
+{
+    // Freed by the job's end on the worker; inline once closed.
+    _post([held = std::move(held)](ChatStore *, const std::exception_ptr &) mutable { held.reset(); });
 }
 
 void StoreReader::_post(Job job)

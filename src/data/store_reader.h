@@ -106,6 +106,8 @@ private:
     static ChatStore &_usable(ChatStore *store, const std::exception_ptr &unavailable);
 
     void _post(Job job);
+    // Hands something large to the worker to be freed there.
+    void _letGo(std::shared_ptr<void> held);
     void _run(std::stop_token stop);
 
     Connect _connect;

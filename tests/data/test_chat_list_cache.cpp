@@ -234,6 +234,24 @@ private Q_SLOTS:
         QCOMPARE(lists(reader, f.store), lists(fresh));
     }
 
+    // Many changes to a kept list: the reader's whole read replaces it, in both modes, for the
+    // viewer it was read for, and the other viewer's kept list stays and is mended.
+    void aWholeReadReplacesAKeptList()
+    {
+        StoreFixture f;
+        seed(f);
+        StoreReader reader(f.db->attacher());
+        QCOMPARE(lists(reader, f.store), lists(f.store));
+        for (int i = 0; i < 20; ++i)
+            f.chat(QStringLiteral("new%1").arg(i), {me, bob}, ChatType::group, 200 + i);
+        f.store.setPrefs(me, QStringLiteral("archived"), {.archived = false});
+        ChatStore fresh(*f.db, f.clock);
+        QCOMPARE(lists(reader, f.store), lists(fresh));
+        QCOMPARE(QCoro::waitFor(reader.listChats(f.store, me, false)).first().id, QStringLiteral("new19"));
+        // Asked again, unchanged: the adopted list answers.
+        QCOMPARE(lists(reader, f.store), lists(fresh));
+    }
+
     void listThroughAClosedReaderFails()
     {
         StoreFixture f;

@@ -220,6 +220,11 @@ QCoro::Task<void> HomeState::reload()
             co_return;
         detach(_pushUnread());
         _list->setChats(chats);
+        // Each model compares every row with the list: a few milliseconds for thousands of
+        // chats, so the second waits for the next turn of the event loop.
+        co_await nextTurn();
+        if (!self || !repo || archived != _archived)
+            co_return;
         _rail->setChats(chats);
         _setCounts(count, unread);
         _setLoading(false);
