@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The privacy, folder and data pages' heavy steps as the UI thread lives them: setting and
 // checking a PIN, a backup of the benchmark workspace made and restored, each with the longest
-// time the UI thread could not run a timer meanwhile (stall_ms); and the settings pages' first
+// time the UI thread could not run a timer meanwhile (stall_ms), the thread's own CPU time in that
+// gap (stall_cpu_ms) and its most CPU between two ticks (busiest_ms); and the settings pages' first
 // frames and the folder editor's list in the real window (a probe process: run under xvfb-run).
 #include "peak_memory.h"
 #include "probe_counters.h"
@@ -22,30 +23,77 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse battery");
 const QString kProbe = QStringLiteral("settings_first_frame_probe");
 
-// The longest gap between the ticks of a 1 ms timer on the UI thread while the task that `start`
-// makes runs, in ms. Made inside: a task runs eagerly up to its first wait, and that part counts.
+// The UI thread's own CPU time, in ns.
+int64_t threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// How long the UI thread could not run a 1 ms timer: the longest gap between its ticks, and how
+// much of that gap the thread itself spent running. A gap the thread spent off the CPU (the
+// machine not running it) is the system's; one it spent running is work that held the window.
+struct Stall
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+    // The most CPU the thread spent between two ticks, whatever their gap.
+    double busiestMs = 0;
+
+    void add(double wall, double cpu)
+    {
+        if (wall > wallMs) {
+            wallMs = wall;
+            cpuMs = cpu;
+        }
+        busiestMs = std::max(busiestMs, cpu);
+    }
+    void add(const Stall &other)
+    {
+        add(other.wallMs, other.cpuMs);
+        busiestMs = std::max(busiestMs, other.busiestMs);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["stall_ms"] = benchmark::Counter(wallMs);
+        state.counters["stall_cpu_ms"] = benchmark::Counter(cpuMs);
+        state.counters["busiest_ms"] = benchmark::Counter(busiestMs);
+    }
+};
+
+// The longest stall while the task that `start` makes runs. Made inside: a task runs eagerly up
+// to its first wait, and that part counts.
 template<typename Start>
-double longestStall(Start start)
+Stall longestStall(Start start)
 {
     QElapsedTimer sinceTick;
-    double longest = 0;
+    int64_t cpuAtTick = 0;
+    Stall longest;
+    const auto tick = [&] {
+        const int64_t cpu = threadCpuNs();
+        longest.add(double(sinceTick.nsecsElapsed()) / 1e6, double(cpu - cpuAtTick) / 1e6);
+        sinceTick.start();
+        cpuAtTick = cpu;
+    };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.start();
-    });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start();
     sinceTick.start();
+    cpuAtTick = threadCpuNs();
     QCoro::waitFor(start());
     // The stretch from the last tick to the end counts too.
-    return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+    tick();
+    return longest;
 }
 
 // The longest stall and the largest rise of the resident set over the runs of one benchmark.
@@ -56,17 +104,17 @@ struct HeavyRuns
     {
         bench::resetPeakRss();
         const int64_t before = bench::currentRss();
-        worstStall = std::max(worstStall, longestStall(start));
+        worst.add(longestStall(start));
         peakExtra = std::max(peakExtra, bench::peakRss() - before);
     }
     void report(benchmark::State &state) const
     {
-        state.counters["stall_ms"] = benchmark::Counter(worstStall);
+        worst.report(state);
         // Above what the program held before, the backup's own bytes included.
         state.counters["peak_extra_MiB"] = double(peakExtra) / double(1 << 20);
     }
 
-    double worstStall = 0;
+    Stall worst;
     int64_t peakExtra = 0;
 };
 
@@ -84,18 +132,13 @@ LockedApp &lockedApp()
     return shared;
 }
 
-void reportStall(benchmark::State &state, double worst)
-{
-    state.counters["stall_ms"] = benchmark::Counter(worst);
-}
-
 void pinSet(benchmark::State &state)
 {
     LockedApp &app = lockedApp();
-    double worst = 0;
+    Stall worst;
     for (auto _ : state)
-        worst = std::max(worst, longestStall([&] { return app.state.setPin(QStringLiteral("2468")); }));
-    reportStall(state, worst);
+        worst.add(longestStall([&] { return app.state.setPin(QStringLiteral("2468")); }));
+    worst.report(state);
 }
 BENCHMARK(pinSet)->Name("security/pin/set")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -103,10 +146,10 @@ void pinCheck(benchmark::State &state)
 {
     LockedApp &app = lockedApp();
     QCoro::waitFor(app.state.setPin(QStringLiteral("2468")));
-    double worst = 0;
+    Stall worst;
     for (auto _ : state)
-        worst = std::max(worst, longestStall([&] { return app.state.unlock(QStringLiteral("2468")); }));
-    reportStall(state, worst);
+        worst.add(longestStall([&] { return app.state.unlock(QStringLiteral("2468")); }));
+    worst.report(state);
 }
 BENCHMARK(pinCheck)->Name("security/pin/check")->Unit(benchmark::kMillisecond)->UseRealTime();
 
