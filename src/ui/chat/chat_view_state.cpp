@@ -270,9 +270,17 @@ QCoro::Task<void> ChatViewState::loadOlder()
             _setHasMore(false);
         } else {
             co_await _resolveRefs(page);
-            if (!self || !repo)
+            if (!self)
                 co_return;
-            _appendOlder(std::move(page), oldest.id);
+            if (_messages.isEmpty() || _messages.first().id != oldest.id) {
+                // The window's far end moved meanwhile: it is read whole, grown by the page.
+                _setLimit(_limit + int(page.size()));
+                co_await reload(false);
+                if (!self)
+                    co_return;
+            } else {
+                _appendOlder(std::move(page));
+            }
         }
     } catch (...) {
         // Not shown: the next scroll tries again.
@@ -350,15 +358,8 @@ QStringList ChatViewState::typingUserIds() const
     return ids;
 }
 
-void ChatViewState::_appendOlder(QList<Message> page, const QString &askedBefore)
+void ChatViewState::_appendOlder(QList<Message> page)
 {
-    // The page joins the window it was asked for; if the window's far end moved meanwhile, the
-    // whole of it is read again, grown by the page.
-    if (_messages.isEmpty() || _messages.first().id != askedBefore) {
-        _setLimit(_limit + int(page.size()));
-        detach(reload(false));
-        return;
-    }
     // A reload still under way read a window without the page: it must not replace this one,
     // and what it was for is read again by a new one.
     const bool reloadPending = _reloadsStarted > _reloadShown;

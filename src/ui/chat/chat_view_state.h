@@ -219,8 +219,8 @@ private:
     void _watchPresence(const Chat &chat);
     QCoro::Task<void> _askPresence(QString userId);
     void _rebuildList();
-    // A page older than the window, asked before the message askedBefore, added at its far end.
-    void _appendOlder(QList<Message> page, const QString &askedBefore);
+    // A page older than every message of the window, added at its far end.
+    void _appendOlder(QList<Message> page);
     MessageListContext _listContext() const;
     void _refreshSubtitle();
     Subtitle _computeSubtitle() const;
