@@ -313,7 +313,10 @@ QCoro::Task<void> LocalDemoRepository::saveDraft(QString chatId, QString text)
 
 QCoro::Task<int> LocalDemoRepository::totalUnread()
 {
-    co_return static_cast<int>(_store().totalUnread(_me));
+    // A count over every unread message of every chat: tens of milliseconds on cold pages, so
+    // on the reader's thread.
+    const auto count = [me = _me](ChatStore &store) { return store.totalUnread(me); };
+    co_return static_cast<int>(co_await _workspace.reader().read(count));
 }
 
 // --- users
