@@ -188,6 +188,8 @@ private:
     std::optional<ChatListRow> _chatListRow(const QString &chatId, const QString &viewer);
     // All the viewer's chats, archived ones too, in no order.
     QList<ChatListRow> _chatListRows(const QString &viewer);
+    // The members of each chat as the last whole list read built them.
+    QHash<QString, QList<ChatMember>> _listedMembers;
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
     // Without attachments and reactions; its columns start at `first`.
     Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);

@@ -56,7 +56,15 @@ QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
     mine.bind(viewer);
     while (mine.next())
         chatIds.insert(mine.text(0));
-    const QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
+    QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
+    // A chat's members as the last whole read had them are handed out as that read's own list:
+    // whoever compares the two reads' rows sees the same list at once.
+    for (auto chat = members.begin(); chat != members.end(); ++chat) {
+        const auto before = _listedMembers.constFind(chat.key());
+        if (before != _listedMembers.cend() && *before == *chat)
+            *chat = *before;
+    }
+    _listedMembers = members;
 
     Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
     hides.bind(viewer);

@@ -36,6 +36,8 @@ struct UserProfile
 
     // Up to two upper-case first letters of the display name's words; "?" when it has none.
     QString initials() const;
+
+    bool operator==(const UserProfile &) const = default;
 };
 
 struct Attachment
@@ -95,6 +97,7 @@ struct ChatMember
     UserProfile user;
 
     bool isAdmin() const;
+    bool operator==(const ChatMember &) const = default;
 };
 // Strings and optional strings only: a list of them grows by moving its bytes, which the chat
 // list, with tens of thousands of memberships, feels.

@@ -252,6 +252,26 @@ private Q_SLOTS:
         QCOMPARE(lists(reader, f.store), lists(fresh));
     }
 
+    // A whole read hands out an unchanged chat's members as the list the last one gave, which
+    // the home list then compares at once; a chat whose member changed gets a list of its own.
+    void unchangedMembersAreTheLastReadsOwnList()
+    {
+        StoreFixture f;
+        seed(f);
+        const auto membersOf = [&f] {
+            QHash<QString, QList<ChatMember>> out;
+            for (const ChatListRow &row : f.store.chatListRows(me))
+                out.insert(row.chat.id, row.chat.members);
+            return out;
+        };
+        const QHash<QString, QList<ChatMember>> first = membersOf();
+        f.user(ann, QStringLiteral("Ann Renamed"));
+        const QHash<QString, QList<ChatMember>> second = membersOf();
+        QCOMPARE(second.value(QStringLiteral("direct")).constData(), first.value(QStringLiteral("direct")).constData());
+        QVERIFY(second.value(QStringLiteral("group")).constData() != first.value(QStringLiteral("group")).constData());
+        QCOMPARE(second.value(QStringLiteral("group")).last().user.displayName, QStringLiteral("Ann Renamed"));
+    }
+
     void listThroughAClosedReaderFails()
     {
         StoreFixture f;

@@ -24,6 +24,9 @@ bool sameMembers(const QList<ChatMember> &a, const QList<ChatMember> &b)
 {
     if (a.size() != b.size())
         return false;
+    // One list, shared: the store hands out an unchanged chat's members as the list it gave before.
+    if (a.constData() == b.constData())
+        return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const ChatMember &x = a[i];
         const ChatMember &y = b[i];
