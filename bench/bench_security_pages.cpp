@@ -22,8 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
-#include <time.h>
+#include <ctime>
 
 namespace {
 

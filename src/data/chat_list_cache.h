@@ -39,6 +39,7 @@ public:
         QHash<QString, ChatListRow> rows;
         std::optional<QList<Chat>> shown[2]; // by archived
     };
+
     // How the store reads rows.
     struct Source
     {
