@@ -10,6 +10,7 @@
 #include "ui/notes_ui/note_devices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,14 +40,26 @@ bool pressRecord(Journey &journey, QPoint &at)
     return true;
 }
 
-// The microphone or camera starts on a worker; its time runs from then on: the clock moves
-// until the time reads as asked.
+// The microphone or camera starts on a worker; its time runs from then on. The clock moves a
+// second at a time and the next second waits until the shown time has caught up, so the time
+// passes every value and stops at the one asked for, however slowly the display refreshes.
 bool runUntil(Journey &journey, const QString &timeItem, const QString &time)
 {
-    return journey.waitFor([&] {
-        journey.clock().advance(100);
-        return journey.text(timeItem) == time;
-    });
+    const QString notStarted = u"0:00"_s;
+    QElapsedTimer patience;
+    patience.start();
+    while (journey.text(timeItem) != time) {
+        const QString shown = journey.text(timeItem);
+        if (patience.hasExpired(60'000))
+            return false;
+        journey.clock().advance(1000);
+        // Until the recording starts, a second of the clock may not count: move on regardless.
+        if (shown == notStarted)
+            QTest::qWaitFor([&] { return journey.text(timeItem) != shown; }, 300);
+        else if (!journey.waitFor([&] { return journey.text(timeItem) != shown; }))
+            return false;
+    }
+    return true;
 }
 
 bool tapRecord(Journey &journey)
