@@ -3,12 +3,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+
+#include <cmath>
 #include <QVideoFrame>
 
 RoundVideoPreview::RoundVideoPreview(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     connect(&_sink, &QVideoSink::videoFrameChanged, this, &RoundVideoPreview::_onFrame);
+    connect(&_pictures, &FramePictures::ready, this, &RoundVideoPreview::_onPicture);
     _feed.setVideoSink(&_sink);
 }
 
@@ -40,8 +44,26 @@ void RoundVideoPreview::setMirrored(bool mirrored)
 
 void RoundVideoPreview::_onFrame(const QVideoFrame &frame)
 {
+    // An empty frame: the camera stopped, and what is still being turned into a picture is late.
+    if (!frame.isValid()) {
+        _pictures.drop();
+        _setFrame(QImage());
+        return;
+    }
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    _pictures.setCover(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    _pictures.push(frame);
+}
+
+void RoundVideoPreview::_onPicture(const QImage &picture)
+{
+    _setFrame(picture);
+}
+
+void RoundVideoPreview::_setFrame(QImage frame)
+{
     const bool had = hasFrame();
-    _frame = frame.isValid() ? frame.toImage() : QImage();
+    _frame = std::move(frame);
     if (had != hasFrame())
         Q_EMIT hasFrameChanged();
     update();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/calls/call_video_feed.h"
+#include "ui/media_play/frame_pictures.h"
 
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -45,9 +46,12 @@ Q_SIGNALS:
 
 private:
     void _onFrame(const QVideoFrame &frame);
+    void _onPicture(const QImage &picture);
+    void _setFrame(QImage frame);
 
     QVideoSink _sink;
     CallVideoFeed _feed;
+    FramePictures _pictures;
     QImage _frame;
     qreal _cornerRadius = 0;
     bool _mirrored = true;

@@ -2,17 +2,20 @@
 #include "ui/notes_ui/round_video_picture.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 #include <QPainterPath>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cmath>
 
 RoundVideoPicture::RoundVideoPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent), _sink(std::make_unique<QVideoSink>())
 {
     setAntialiasing(true);
     connect(_sink.get(), &QVideoSink::videoFrameChanged, this, &RoundVideoPicture::onFrame);
+    connect(&_pictures, &FramePictures::ready, this, &RoundVideoPicture::onPicture);
 }
 
 RoundVideoPicture::~RoundVideoPicture()
@@ -48,11 +51,16 @@ void RoundVideoPicture::onFrame(const QVideoFrame &frame)
     // An empty frame ends a stream; the last picture stays until the next one.
     if (!frame.isValid())
         return;
-    QImage image = frame.toImage();
-    if (image.isNull())
-        return;
+    // Turned into a picture no larger than the disc needs, away from the window's thread.
+    const double pixels = std::ceil(std::min(width(), height()) * (window() ? window()->effectiveDevicePixelRatio() : 1.0));
+    _pictures.setCover(pixels > 0 ? QSize(int(pixels), int(pixels)) : QSize());
+    _pictures.push(frame);
+}
+
+void RoundVideoPicture::onPicture(const QImage &picture)
+{
     const bool first = _frame.isNull();
-    _frame = std::move(image);
+    _frame = picture;
     if (first)
         Q_EMIT frameChanged();
     update();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/media_play/frame_pictures.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -48,8 +50,10 @@ Q_SIGNALS:
 
 private:
     void onFrame(const QVideoFrame &frame);
+    void onPicture(const QImage &picture);
 
     std::unique_ptr<QVideoSink> _sink;
+    FramePictures _pictures;
     QImage _frame;
     QColor _fill = Qt::black;
     bool _mirrored = false;
