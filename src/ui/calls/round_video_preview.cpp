@@ -3,16 +3,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
-
-#include <cmath>
 #include <QVideoFrame>
 
 RoundVideoPreview::RoundVideoPreview(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     connect(&_sink, &QVideoSink::videoFrameChanged, this, &RoundVideoPreview::_onFrame);
-    connect(&_pictures, &FramePictures::ready, this, &RoundVideoPreview::_onPicture);
+    connect(&_pictures, &FramePictures::ready, this, &RoundVideoPreview::_setFrame);
     _feed.setVideoSink(&_sink);
 }
 
@@ -50,20 +47,14 @@ void RoundVideoPreview::_onFrame(const QVideoFrame &frame)
         _setFrame(QImage());
         return;
     }
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    _pictures.setCover(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    _pictures.setCover(FramePictures::devicePixels(*this));
     _pictures.push(frame);
 }
 
-void RoundVideoPreview::_onPicture(const QImage &picture)
-{
-    _setFrame(picture);
-}
-
-void RoundVideoPreview::_setFrame(QImage frame)
+void RoundVideoPreview::_setFrame(const QImage &frame)
 {
     const bool had = hasFrame();
-    _frame = std::move(frame);
+    _frame = frame;
     if (had != hasFrame())
         Q_EMIT hasFrameChanged();
     update();

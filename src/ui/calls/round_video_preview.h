@@ -46,8 +46,7 @@ Q_SIGNALS:
 
 private:
     void _onFrame(const QVideoFrame &frame);
-    void _onPicture(const QImage &picture);
-    void _setFrame(QImage frame);
+    void _setFrame(const QImage &frame);
 
     QVideoSink _sink;
     CallVideoFeed _feed;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/media_play/frame_pictures.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <utility>
 
 FramePictures::FramePictures(QObject *parent) : QObject(parent)
 {
@@ -12,6 +17,12 @@ FramePictures::~FramePictures()
 {
     // A conversion still running finishes on its own; nobody takes its picture.
     _watcher.disconnect(this);
+}
+
+QSize FramePictures::devicePixels(const QQuickItem &item)
+{
+    const qreal ratio = item.window() ? item.window()->effectiveDevicePixelRatio() : 1.0;
+    return {int(std::ceil(item.width() * ratio)), int(std::ceil(item.height() * ratio))};
 }
 
 QImage FramePictures::picture(const QVideoFrame &frame, QSize cover)
@@ -37,7 +48,7 @@ void FramePictures::push(const QVideoFrame &frame)
 
 void FramePictures::drop()
 {
-    _waiting.reset();
+    _waiting = {};
     _dropRunning = _busy;
 }
 
@@ -52,11 +63,8 @@ void FramePictures::_finished()
     _busy = false;
     const QImage image = _dropRunning ? QImage() : _watcher.result();
     _dropRunning = false;
-    if (_waiting) {
-        QVideoFrame next = std::move(*_waiting);
-        _waiting.reset();
-        _start(std::move(next));
-    }
+    if (_waiting.isValid())
+        _start(std::exchange(_waiting, {}));
     if (!image.isNull())
         Q_EMIT ready(image);
 }

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QVideoFrame>
 
-#include <optional>
+class QQuickItem;
 
 // Turns video frames into pictures on a pool thread, so that converting a decoded frame (YUV to
 // RGB, at full size) never holds up the window's thread. Only the newest frame counts: one that
@@ -22,6 +22,8 @@ public:
 
     // Pictures larger than this are scaled down to just cover it, aspect kept; empty: as decoded.
     void setCover(QSize cover) { _cover = cover; }
+    // The item's size in device pixels, for setCover.
+    static QSize devicePixels(const QQuickItem &item);
     // Called on this object's thread; an invalid frame is ignored.
     void push(const QVideoFrame &frame);
     // Forgets the frames pushed so far: none of them is handed out.
@@ -38,7 +40,7 @@ private:
     void _finished();
 
     QFutureWatcher<QImage> _watcher;
-    std::optional<QVideoFrame> _waiting;
+    QVideoFrame _waiting; // invalid: none
     QSize _cover;
     bool _busy = false;
     bool _dropRunning = false;

@@ -2,13 +2,11 @@
 #include "ui/notes_ui/round_video_picture.h"
 
 #include <QPainter>
-#include <QQuickWindow>
 #include <QPainterPath>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
-#include <cmath>
 
 RoundVideoPicture::RoundVideoPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent), _sink(std::make_unique<QVideoSink>())
@@ -51,9 +49,8 @@ void RoundVideoPicture::onFrame(const QVideoFrame &frame)
     // An empty frame ends a stream; the last picture stays until the next one.
     if (!frame.isValid())
         return;
-    // Turned into a picture no larger than the disc needs, away from the window's thread.
-    const double pixels = std::ceil(std::min(width(), height()) * (window() ? window()->effectiveDevicePixelRatio() : 1.0));
-    _pictures.setCover(pixels > 0 ? QSize(int(pixels), int(pixels)) : QSize());
+    // Turned into a picture no larger than the item needs, away from the window's thread.
+    _pictures.setCover(FramePictures::devicePixels(*this));
     _pictures.push(frame);
 }
 
