@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace.h"
 
+#include "core/time.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -14,6 +16,8 @@
 // benchmark library. A Qt application exists for the code that posts to workers.
 int main(int argc, char **argv)
 {
+    // As the program does.
+    timeutil::pinLocalZone();
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--size=", 7) == 0) {

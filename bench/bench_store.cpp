@@ -7,6 +7,7 @@
 #include "data/chat_store.h"
 #include "data/database.h"
 #include "data/search_index.h"
+#include "data/slice_readers.h"
 
 #include <QFile>
 
@@ -64,16 +65,35 @@ void listChatsOneChanged(benchmark::State &state)
 }
 BENCHMARK(listChatsOneChanged)->Name("store/listChats/oneChanged")->Unit(benchmark::kMillisecond);
 
-// The first list of a store, which reads every chat.
+// The first list of a store, which reads every chat: alone on the store's connection (0), and
+// in slices at once over helper connections on one snapshot of the file, as the program's
+// reader thread does (1).
 void listChatsFirst(benchmark::State &state)
 {
     AppDatabase &db = *workspace().db;
+    static const auto readers =
+        std::make_shared<SliceReaders>(db.attacher(), SliceReaders::helpersForThisMachine());
+    const bool sliced = state.range(0) == 1;
     for (auto _ : state) {
-        ChatStore store(db);
-        benchmark::DoNotOptimize(store.listChats(bench::me));
+        auto store = std::make_unique<ChatStore>(db);
+        if (sliced)
+            store->readWholeListsWith(readers);
+        benchmark::DoNotOptimize(store->listChats(bench::me));
+        // The program keeps the list and frees it elsewhere.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
+    state.counters["slices"] = sliced ? readers->slices() : 1;
 }
-BENCHMARK(listChatsFirst)->Name("store/listChats/first")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(listChatsFirst)
+    ->Name("store/listChats/first")
+    ->ArgName("sliced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void newestPage(benchmark::State &state)
 {

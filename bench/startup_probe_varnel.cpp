@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start as main() does it, over the data folder given as the only argument, with
 // the platform's keychain; reports its first frame and the first frame after start-up.
+#include "core/time.h"
 #include "startup_report.h"
 
 #include "ui/app_window.h"
@@ -26,6 +27,7 @@ QCoro::Task<void> reportWhenStarted(AppWindow *window, bench::StartupReport *rep
 
 int main(int argc, char **argv)
 {
+    timeutil::pinLocalZone();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setQuitOnLastWindowClosed(false);

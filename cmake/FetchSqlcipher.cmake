@@ -44,7 +44,8 @@ target_compile_definitions(sqlcipher
   PUBLIC SQLITE_HAS_CODEC
   PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_TEMP_STORE=2 SQLITE_THREADSAFE=1
           SQLITE_EXTRA_INIT=sqlcipher_extra_init SQLITE_EXTRA_SHUTDOWN=sqlcipher_extra_shutdown
-          _GNU_SOURCE HAVE_STDINT_H=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_ENABLE_FTS5)
+          _GNU_SOURCE HAVE_STDINT_H=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_ENABLE_FTS5
+          SQLITE_ENABLE_SNAPSHOT SQLITE_DEFAULT_MEMSTATUS=0)
 target_compile_options(sqlcipher PRIVATE -include stdint.h -w)
 # The amalgamation is third-party code: keep the sanitizers out of it, it is not ours to fix.
 if(VARNEL_SANITIZE)

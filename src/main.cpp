@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config.h"
+#include "core/time.h"
 #include "ui/app_window.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ Q_IMPORT_QML_PLUGIN(Varnel_UiPlugin)
 
 int main(int argc, char **argv)
 {
+    timeutil::pinLocalZone();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
     QCoreApplication::setApplicationVersion(appVersion());

@@ -8,6 +8,14 @@
 
 namespace timeutil {
 
+void pinLocalZone()
+{
+#if defined(__GLIBC__)
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+}
+
 int64_t toMs(const QDateTime &t)
 {
     // A QDateTime holds whole milliseconds, so its count is already the floor.

@@ -19,6 +19,13 @@ std::optional<QDateTime> parseIso(const QString &s);
 // UTC ISO-8601 with milliseconds and "Z": "2025-01-31T09:05:07.123Z".
 QString toIsoUtc(const QDateTime &t);
 
+// Call first thing in main(), before any thread starts. With TZ unset, glibc reads the zone
+// file's status again at every local-time conversion, under a lock that Qt and the C library
+// share between threads: a chat list's thousands of times cost five times more, and readers
+// on several threads queue on it. Naming the system's zone file reads it once; a change of
+// the system's zone shows after a restart. Elsewhere, or with TZ set, nothing changes.
+void pinLocalZone();
+
 } // namespace timeutil
 
 // Wall time and a monotonic time, injected so that timers and caches test without sleeping.

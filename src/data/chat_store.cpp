@@ -18,12 +18,6 @@ enum ChatColumn {
     kLastMessage, kHasAttachments = kLastMessage + kMessageColumns, kHasReactions,
 };
 
-// A member whose user row is missing.
-UserProfile unknownUser(const QString &userId)
-{
-    return UserProfile{.id = userId, .displayName = QStringLiteral("\u2026")};
-}
-
 // The status an author sees: raised from the other members' receipts.
 MessageStatus authorStatus(const Message &m, MessageStatus stored, const QString &viewer,
                            const QList<ChatMember> &members)
@@ -46,6 +40,11 @@ MessageStatus authorStatus(const Message &m, MessageStatus stored, const QString
 }
 
 } // namespace
+
+UserProfile chat_store_rows::unknownUser(const QString &userId)
+{
+    return UserProfile{.id = userId, .displayName = QStringLiteral("\u2026")};
+}
 
 bool chat_store_rows::flag(const Statement &row, int column)
 {
@@ -88,55 +87,10 @@ QList<ChatMember> ChatStore::_members(const QString &chatId)
             .role = rows.text(1),
             .lastReadSeq = rows.int64(2),
             .lastDeliveredSeq = rows.int64(3),
-            .user = rows.isNull(4) ? unknownUser(userId) : _user(rows, 4),
+            .user = rows.isNull(4) ? chat_store_rows::unknownUser(userId) : _user(rows, 4),
         });
     }
     return members;
-}
-
-QHash<QString, QList<ChatMember>> ChatStore::_membersOf(const QSet<QString> &chatIds)
-{
-    QHash<QString, QList<ChatMember>> out;
-    if (chatIds.isEmpty())
-        return out;
-    for (const QString &id : chatIds)
-        out.insert(id, {});
-    // Whole-table scans: joining users per membership row, or filtering the rows in SQL, costs
-    // several times more than reading both tables once. Memberships come in rowid order, the
-    // order each chat's list keeps. Users are keyed and looked up by the ids' stored bytes: no
-    // text is made for an id that only serves a lookup, which is most of them.
-    QHash<QByteArray, UserProfile> users;
-    Statement userRows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u");
-    while (userRows.next()) {
-        const QByteArray id = userRows.utf8View(0);
-        users.insert(QByteArray(id.constData(), id.size()), _user(userRows, 0));
-    }
-    const QString defaultRole = MemberOptions{}.role;
-    Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
-                                "cm.last_delivered_seq FROM chat_members cm ORDER BY cm.rowid");
-    // A chat's memberships mostly follow one another: look its list up only when the chat changes.
-    QByteArray lastChatId;
-    auto chat = out.end();
-    while (rows.next()) {
-        const QByteArray chatId = rows.utf8View(0);
-        if (chatId != lastChatId || lastChatId.isNull()) {
-            lastChatId = QByteArray(chatId.constData(), chatId.size());
-            chat = out.find(QString::fromUtf8(chatId));
-        }
-        if (chat == out.end())
-            continue;
-        const auto user = users.constFind(rows.utf8View(1));
-        const bool known = user != users.cend();
-        const QString userId = known ? user->id : rows.text(1);
-        chat->append(ChatMember{
-            .userId = userId,
-            .role = rows.int64(2) == 1 ? defaultRole : rows.text(3),
-            .lastReadSeq = rows.int64(4),
-            .lastDeliveredSeq = rows.int64(5),
-            .user = known ? *user : unknownUser(userId),
-        });
-    }
-    return out;
 }
 
 Chat ChatStore::_chat(const Statement &row, const QString &viewer, QList<ChatMember> members)

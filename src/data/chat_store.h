@@ -4,6 +4,7 @@
 #include "data/chat_list_cache.h"
 #include "data/models.h"
 #include "data/shared_kind.h"
+#include "data/slice_readers.h"
 
 #include <QDate>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -92,6 +94,9 @@ public:
                                                              std::shared_ptr<ChatListCache::ViewerList> list,
                                                              uint64_t serial);
     QList<Chat> keptChatList(const QString &viewer, bool archived);
+    // Whole lists are read from now on in slices at once, over these connections and this
+    // store's, all on one snapshot of the file; alone when that cannot be had.
+    void readWholeListsWith(std::shared_ptr<SliceReaders> readers) { _sliceReaders = std::move(readers); }
     // A new chat, or: title and e2ee replaced, update time and last_seq raised, the rest kept.
     void upsertChat(const QString &chatId, ChatType type, const QString &title, const QString &createdBy,
                     const QDateTime &createdAt, const QDateTime &updatedAt, const ChatOptions &options = {});
@@ -179,8 +184,6 @@ public:
 private:
     UserProfile _user(const Statement &row, int first) const;
     QList<ChatMember> _members(const QString &chatId);
-    // The members of all these chats in one pass, each user's profile built once and shared.
-    QHash<QString, QList<ChatMember>> _membersOf(const QSet<QString> &chatIds);
     // A row of VARNEL_CHAT_SELECT.
     Chat _chat(const Statement &row, const QString &viewer, QList<ChatMember> members);
     ChatListRow _listed(const Statement &row, const QString &viewer, QList<ChatMember> members);
@@ -188,6 +191,14 @@ private:
     std::optional<ChatListRow> _chatListRow(const QString &chatId, const QString &viewer);
     // All the viewer's chats, archived ones too, in no order.
     QList<ChatListRow> _chatListRows(const QString &viewer);
+    // What the slices of one whole read share (chat_store_list_read.cpp).
+    struct WholeListRead;
+    QList<ChatListRow> _chatListRowsIn(const QString &viewer, int slices, const SliceReaders::Each &each);
+    // The slice-th part of each table, read on this store's connection: users, memberships
+    // (each user's profile built once and shared), the viewer's chats.
+    void _readUsers(WholeListRead &read, int slice);
+    void _readMembers(WholeListRead &read, int slice);
+    void _readChatRows(WholeListRead &read, int slice);
     // The members of each chat as the last whole list read built them.
     QHash<QString, QList<ChatMember>> _listedMembers;
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
@@ -215,4 +226,5 @@ private:
     AppDatabase &_db;
     const Clock &_clock;
     ChatListCache _chatList;
+    std::shared_ptr<SliceReaders> _sliceReaders;
 };

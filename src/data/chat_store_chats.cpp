@@ -49,42 +49,6 @@ std::optional<ChatListRow> ChatStore::_chatListRow(const QString &chatId, const 
     return _listed(row, viewer, _members(chatId));
 }
 
-QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
-{
-    QSet<QString> chatIds;
-    Statement mine = _db.cached("SELECT chat_id FROM chat_members WHERE user_id = ?");
-    mine.bind(viewer);
-    while (mine.next())
-        chatIds.insert(mine.text(0));
-    QHash<QString, QList<ChatMember>> members = _membersOf(chatIds);
-    // A chat's members as the last whole read had them are handed out as that read's own list:
-    // whoever compares the two reads' rows sees the same list at once.
-    for (auto chat = members.begin(); chat != members.end(); ++chat) {
-        const auto before = _listedMembers.constFind(chat.key());
-        if (before != _listedMembers.cend() && *before == *chat)
-            *chat = *before;
-    }
-    _listedMembers = members;
-
-    Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
-    hides.bind(viewer);
-    hides.next();
-    const bool hidesAny = hides.int64(0) == 1;
-    hides.reset();
-    // The rows are ordered again by the cache; asked in list order, the planner picks a plan
-    // that measured quicker than its choice for no order.
-#define VARNEL_CHAT_LIST_ORDER "ORDER BY (COALESCE(p.pinned, 0) = 1) DESC, max(c.updated_at, d_at) DESC"
-    Statement rows = hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_ORDER)
-                              : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_ORDER);
-#undef VARNEL_CHAT_LIST_ORDER
-    rows.bind(viewer);
-    QList<ChatListRow> out;
-    out.reserve(chatIds.size());
-    while (rows.next())
-        out.append(_listed(rows, viewer, members.value(rows.text(0))));
-    return out;
-}
-
 ChatListRow ChatStore::_listed(const Statement &row, const QString &viewer, QList<ChatMember> members)
 {
     const int keys = row.columnCount() - kChatListKeys;

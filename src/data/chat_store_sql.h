@@ -4,6 +4,8 @@
 // SQL pieces shared by the chat store's source files. They are macros so that whole
 // statements stay string literals, which the statement cache keys on.
 
+#include "data/models.h"
+
 class Statement;
 
 // Read by _user from its first index on.
@@ -56,5 +58,7 @@ namespace chat_store_rows {
 
 // A stored boolean is true only when it is the integer 1.
 bool flag(const Statement &row, int column);
+// A member whose user row is missing.
+UserProfile unknownUser(const QString &userId);
 
 } // namespace chat_store_rows

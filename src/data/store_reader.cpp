@@ -89,6 +89,8 @@ void StoreReader::_run(std::stop_token stop)
             try {
                 std::unique_ptr<AppDatabase> opened = _connect();
                 store = std::make_unique<ChatStore>(*opened);
+                if (const int helpers = SliceReaders::helpersForThisMachine(); helpers > 0)
+                    store->readWholeListsWith(std::make_shared<SliceReaders>(_connect, helpers));
                 db = std::move(opened);
                 const std::lock_guard lock(_mutex);
                 _open = db.get();

@@ -2,6 +2,7 @@
 #include "async_test.h"
 #include "chat_store_fixture.h"
 #include "data/backup.h"
+#include "data/slice_readers.h"
 #include "data/store_reader.h"
 #include "test_registry.h"
 
@@ -232,6 +233,23 @@ private Q_SLOTS:
         // Kept: a second write is mended where the list is asked for.
         f.store.setChatTitle(QStringLiteral("archived"), QStringLiteral("second"));
         QCOMPARE(lists(reader, f.store), lists(fresh));
+    }
+
+    void listReadInSlicesEqualsAFreshReadAfterEachWrite_data() { listAfterEachWriteEqualsAFreshRead_data(); }
+
+    // Whole reads split over helper connections: the seed's memberships of two chats lie in two
+    // slices each, and a member added later lies in a third.
+    void listReadInSlicesEqualsAFreshReadAfterEachWrite()
+    {
+        QFETCH(int, write);
+        StoreFixture f;
+        seed(f);
+        f.store.readWholeListsWith(std::make_shared<SliceReaders>(f.db->attacher(), 3));
+        kWrites[write].apply(f);
+        ChatStore fresh(*f.db, f.clock);
+        QCOMPARE(lists(f.store), lists(fresh));
+        f.store.setChatTitle(QStringLiteral("archived"), QStringLiteral("second"));
+        QCOMPARE(lists(f.store), lists(fresh));
     }
 
     // Many changes to a kept list: the reader's whole read replaces it, in both modes, for the

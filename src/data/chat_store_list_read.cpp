@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A viewer's whole chat list read in slices of rowids, which run at once on several
+// connections when the store has SliceReaders, else one after another here.
+#include "data/chat_store.h"
+
+#include "data/chat_store_sql.h"
+#include "data/database.h"
+
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+// The slice-th of `slices` spans of rowids up to `last`; the first and the last span are
+// open-ended, so that together they hold every row whatever its rowid.
+std::pair<int64_t, int64_t> spanOf(int64_t last, int slice, int slices)
+{
+    const int64_t from = slice == 0 ? std::numeric_limits<int64_t>::min() : last * slice / slices + 1;
+    const int64_t to = slice == slices - 1 ? std::numeric_limits<int64_t>::max() : last * (slice + 1) / slices;
+    return {from, to};
+}
+
+int64_t lastRowid(AppDatabase &db, const char *sql)
+{
+    Statement row = db.cached(sql);
+    row.next();
+    return row.int64(0);
+}
+
+} // namespace
+
+// Lookups are keyed by views of the ids' stored bytes, with the standard library's hash: no
+// text is made for an id that only serves a lookup, and Qt's seeded hash of a short key is
+// several times slower on some processors; these run 45,000 times a list.
+struct ChatStore::WholeListRead
+{
+    struct ChatMembers
+    {
+        QByteArray chatId;
+        QList<ChatMember> members;
+    };
+
+    WholeListRead(QString viewerId, int sliceCount)
+        : viewer(std::move(viewerId)), slices(sliceCount), usersRead(size_t(slices)), membersRead(size_t(slices)),
+          rowsRead(size_t(slices))
+    {
+    }
+
+    void indexUsers()
+    {
+        for (const auto &slice : usersRead) {
+            for (const auto &[id, profile] : slice)
+                users.emplace(bytesOf(id), &profile);
+        }
+    }
+
+    // A chat's memberships in rowid order: the slices' parts one after the other.
+    void joinMembers()
+    {
+        for (auto &slice : membersRead) {
+            for (ChatMembers &chat : slice) {
+                const auto [joined, fresh] = members.emplace(bytesOf(chat.chatId), &chat.members);
+                if (!fresh)
+                    joined->second->append(std::move(chat.members));
+            }
+        }
+    }
+
+    QString viewer;
+    int slices;
+    bool hidesAny = false;
+    int64_t lastUser = 0;
+    int64_t lastMembership = 0;
+    int64_t lastChat = 0;
+    std::vector<std::vector<std::pair<QByteArray, UserProfile>>> usersRead;
+    std::unordered_map<std::string_view, const UserProfile *> users;
+    std::vector<std::vector<ChatMembers>> membersRead;
+    std::unordered_map<std::string_view, QList<ChatMember> *> members;
+    // Each chat's members as the last whole read built them.
+    const QHash<QString, QList<ChatMember>> *before = nullptr;
+    std::vector<QList<ChatListRow>> rowsRead;
+};
+
+QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
+{
+    QList<ChatListRow> rows;
+    const auto inSlices = [this, &viewer, &rows](const SliceReaders::Each &each) {
+        rows = _chatListRowsIn(viewer, _sliceReaders->slices(), each);
+    };
+    if (_sliceReaders && _sliceReaders->onOneSnapshot(_db, *this, inSlices))
+        return rows;
+    return _chatListRowsIn(viewer, 1, [this](const SliceReaders::SliceJob &job) { job(0, *this); });
+}
+
+QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices, const SliceReaders::Each &each)
+{
+    WholeListRead read(viewer, slices);
+    Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
+    hides.bind(viewer);
+    hides.next();
+    read.hidesAny = hides.int64(0) == 1;
+    hides.reset();
+    read.lastUser = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM users");
+    read.lastMembership = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chat_members");
+    read.lastChat = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chats");
+
+    each([&read](int slice, ChatStore &store) { store._readUsers(read, slice); });
+    read.indexUsers();
+    each([&read](int slice, ChatStore &store) { store._readMembers(read, slice); });
+    read.joinMembers();
+    read.before = &_listedMembers;
+    each([&read](int slice, ChatStore &store) { store._readChatRows(read, slice); });
+
+    QList<ChatListRow> out;
+    QHash<QString, QList<ChatMember>> listed;
+    for (QList<ChatListRow> &slice : read.rowsRead) {
+        for (const ChatListRow &row : slice)
+            listed.insert(row.chat.id, row.chat.members);
+        out.append(std::move(slice));
+    }
+    _listedMembers = std::move(listed);
+    return out;
+}
+
+void ChatStore::_readUsers(WholeListRead &read, int slice)
+{
+    const auto [from, to] = spanOf(read.lastUser, slice, read.slices);
+    Statement rows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u WHERE u.rowid BETWEEN ?1 AND ?2");
+    rows.bind(from, to);
+    auto &users = read.usersRead[size_t(slice)];
+    while (rows.next()) {
+        const QByteArray id = rows.utf8View(0);
+        users.emplace_back(QByteArray(id.constData(), id.size()), _user(rows, 0));
+    }
+}
+
+void ChatStore::_readMembers(WholeListRead &read, int slice)
+{
+    const auto [from, to] = spanOf(read.lastMembership, slice, read.slices);
+    // A whole-table scan: joining users per membership row, or filtering the rows by chat in
+    // SQL, costs several times more. Rowid order is the order each chat's list keeps.
+    Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
+                                "cm.last_delivered_seq FROM chat_members cm WHERE cm.rowid BETWEEN ?1 AND ?2 "
+                                "ORDER BY cm.rowid");
+    rows.bind(from, to);
+    const QString defaultRole = MemberOptions{}.role;
+    auto &chats = read.membersRead[size_t(slice)];
+    std::unordered_map<std::string_view, size_t> chatAt;
+    // A chat's memberships mostly follow one another: look its list up only when the chat changes.
+    size_t current = 0;
+    bool any = false;
+    while (rows.next()) {
+        const QByteArray chatId = rows.utf8View(0);
+        if (!any || bytesOf(chatId) != bytesOf(chats[current].chatId)) {
+            const auto found = chatAt.find(bytesOf(chatId));
+            if (found != chatAt.end()) {
+                current = found->second;
+            } else {
+                current = chats.size();
+                chats.push_back({.chatId = QByteArray(chatId.constData(), chatId.size()), .members = {}});
+                chatAt.emplace(bytesOf(chats.back().chatId), current);
+            }
+            any = true;
+        }
+        const QByteArray userId = rows.utf8View(1);
+        const auto user = read.users.find(bytesOf(userId));
+        const bool known = user != read.users.end();
+        const QString id = known ? user->second->id : rows.text(1);
+        chats[current].members.append(ChatMember{
+            .userId = id,
+            .role = rows.int64(2) == 1 ? defaultRole : rows.text(3),
+            .lastReadSeq = rows.int64(4),
+            .lastDeliveredSeq = rows.int64(5),
+            .user = known ? *user->second : chat_store_rows::unknownUser(id),
+        });
+    }
+}
+
+void ChatStore::_readChatRows(WholeListRead &read, int slice)
+{
+    const auto [from, to] = spanOf(read.lastChat, slice, read.slices);
+#define VARNEL_CHAT_LIST_SPAN "WHERE c.rowid BETWEEN ?2 AND ?3"
+    Statement rows = read.hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_SPAN)
+                                   : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_SPAN);
+#undef VARNEL_CHAT_LIST_SPAN
+    rows.bind(read.viewer, from, to);
+    QList<ChatListRow> &out = read.rowsRead[size_t(slice)];
+    while (rows.next()) {
+        const auto found = read.members.find(bytesOf(rows.utf8View(0)));
+        QList<ChatMember> members = found != read.members.end() ? *found->second : QList<ChatMember>();
+        // Members equal to the last whole read's are handed out as that read's own list: whoever
+        // compares the two reads' rows sees the same list at once.
+        const auto before = read.before->constFind(rows.text(0));
+        if (before != read.before->cend() && *before == members)
+            members = *before;
+        out.append(_listed(rows, read.viewer, std::move(members)));
+    }
+}

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppDatabase;
+class ChatStore;
+
+// A few more connections to one file, each on a thread of its own with a ChatStore of its own,
+// for a read split into slices that run at once (the whole chat list, which one connection
+// takes about a tenth of a second to read). All slices read one snapshot of the file, so the
+// result is what one connection would have read in one transaction.
+//
+//   readers.onOneSnapshot(db, store, [&](const SliceReaders::Each &each) {
+//       each([&](int slice, ChatStore &sliceStore) { ...read the slice-th part... });
+//   });
+//
+// Use it from one thread at a time. The helpers' threads start, and open their connections,
+// at the first read.
+class SliceReaders
+{
+public:
+    using Connect = std::function<std::unique_ptr<AppDatabase>()>;
+    using SliceJob = std::function<void(int slice, ChatStore &store)>;
+    // Runs the job on every slice at once, slice 0 on the caller's store, and returns once all
+    // have finished; then rethrows the first slice's exception, if any threw.
+    using Each = std::function<void(const SliceJob &job)>;
+
+    static constexpr int kMostHelpers = 5;
+
+    SliceReaders(Connect connect, int helpers);
+    ~SliceReaders();
+    SliceReaders(const SliceReaders &) = delete;
+    SliceReaders &operator=(const SliceReaders &) = delete;
+
+    // The helpers and the caller.
+    int slices() const { return int(_helpers.size()) + 1; }
+
+    // Runs read(each) with `here` (the caller's connection, `hereStore` its store) and every
+    // helper inside read transactions on one snapshot. Returns false, having run nothing, when
+    // there is none to share: `here` is inside a transaction (its own writes would be missing
+    // from the others), a helper cannot connect, or the file has no snapshot to offer (a write-
+    // ahead log with no commit in it yet). The caller then reads alone.
+    bool onOneSnapshot(AppDatabase &here, ChatStore &hereStore, const std::function<void(const Each &each)> &read);
+
+    // As many helpers as this machine has cores to spare, at most kMostHelpers.
+    static int helpersForThisMachine();
+
+private:
+    struct Helper;
+    // Runs job(helper index) on every helper at once and, meanwhile, alsoHere() on the caller;
+    // returns once all have finished, with the first exception (the caller's first).
+    void _onAll(const std::function<void(int helper, AppDatabase *db, ChatStore *store)> &job,
+                const std::function<void()> &alsoHere);
+
+    std::vector<std::unique_ptr<Helper>> _helpers;
+};
