@@ -74,6 +74,13 @@ struct ChatStore::WholeListRead
         }
     }
 
+    void freeSlice(int slice)
+    {
+        usersRead[size_t(slice)] = {};
+        membersRead[size_t(slice)] = {};
+        rowsRead[size_t(slice)] = {};
+    }
+
     QString viewer;
     int slices;
     bool hidesAny = false;
@@ -119,14 +126,22 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
     read.before = &_listedMembers;
     each([&read](int slice, ChatStore &store) { store._readChatRows(read, slice); });
 
+    qsizetype chats = 0;
+    for (const QList<ChatListRow> &slice : read.rowsRead)
+        chats += slice.size();
     QList<ChatListRow> out;
+    out.reserve(chats);
     QHash<QString, QList<ChatMember>> listed;
+    listed.reserve(chats);
     for (QList<ChatListRow> &slice : read.rowsRead) {
-        for (const ChatListRow &row : slice)
+        for (ChatListRow &row : slice) {
             listed.insert(row.chat.id, row.chat.members);
-        out.append(std::move(slice));
+            out.append(std::move(row));
+        }
     }
     _listedMembers = std::move(listed);
+    // Each slice frees what it made, on its own thread, where the allocator takes it back quickest.
+    each([&read](int slice, ChatStore &) { read.freeSlice(slice); });
     return out;
 }
 
