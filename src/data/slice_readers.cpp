@@ -91,7 +91,8 @@ SliceReaders::~SliceReaders() = default;
 
 int SliceReaders::helpersForThisMachine()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMostHelpers);
+    // The helpers, the caller's thread and the UI thread each keep a core.
+    return std::clamp(int(std::thread::hardware_concurrency()) - 2, 0, kMostHelpers);
 }
 
 void SliceReaders::_onAll(const std::function<void(int helper, AppDatabase *db, ChatStore *store)> &job,

@@ -45,7 +45,8 @@ public:
     // ahead log with no commit in it yet). The caller then reads alone.
     bool onOneSnapshot(AppDatabase &here, ChatStore &hereStore, const std::function<void(const Each &each)> &read);
 
-    // As many helpers as this machine has cores to spare, at most kMostHelpers.
+    // As many helpers as this machine has cores to spare beside the caller's and the UI
+    // thread's, at most kMostHelpers.
     static int helpersForThisMachine();
 
 private:
