@@ -56,6 +56,10 @@ struct ChatStore::WholeListRead
 
     void indexUsers()
     {
+        size_t count = 0;
+        for (const auto &slice : usersRead)
+            count += slice.size();
+        users.reserve(count);
         for (const auto &slice : usersRead) {
             for (const auto &[id, profile] : slice)
                 users.emplace(bytesOf(id), &profile);
@@ -65,6 +69,7 @@ struct ChatStore::WholeListRead
     // A chat's memberships in rowid order: the slices' parts one after the other.
     void joinMembers()
     {
+        members.reserve(membersRead.front().size() * membersRead.size());
         for (auto &slice : membersRead) {
             for (ChatMembers &chat : slice) {
                 const auto [joined, fresh] = members.emplace(bytesOf(chat.chatId), &chat.members);
