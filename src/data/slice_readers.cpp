@@ -159,8 +159,12 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
     const auto endAll = [this, &handles] {
         _onAll(
             [&handles](int helper, AppDatabase *, ChatStore *) {
-                if (sqlite3 *handle = handles[size_t(helper) + 1])
+                if (sqlite3 *handle = handles[size_t(helper) + 1]) {
                     endRead(handle);
+                    // Any commit elsewhere empties a reader's page cache before its next read,
+                    // so a helper's pages would only hold memory until then.
+                    sqlite3_db_release_memory(handle);
+                }
             },
             [&handles] {
                 if (handles[0])
