@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <benchmark/benchmark.h>
 
 #include <iterator>
@@ -79,18 +81,20 @@ void listChatsFirst(benchmark::State &state)
         if (sliced)
             store->readWholeListsWith(readers);
         benchmark::DoNotOptimize(store->listChats(bench::me));
-        // The program keeps the list and frees it elsewhere.
+        // The program keeps the list and frees it elsewhere. Its first list meets cold page
+        // caches (a fresh connection, or any commit since the last read), as the helpers' are.
         state.PauseTiming();
         store.reset();
+        if (state.range(1) == 1)
+            sqlite3_db_release_memory(db.db());
         state.ResumeTiming();
     }
     state.counters["slices"] = sliced ? readers->slices() : 1;
 }
 BENCHMARK(listChatsFirst)
     ->Name("store/listChats/first")
-    ->ArgName("sliced")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"sliced", "cold"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

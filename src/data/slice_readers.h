@@ -28,7 +28,9 @@ public:
     // have finished; then rethrows the first slice's exception, if any threw.
     using Each = std::function<void(const SliceJob &job)>;
 
-    static constexpr int kMostHelpers = 5;
+    // A fifth helper bought nothing measurable on eight cores, and each keeps several MiB of
+    // allocator arena for the rest of the run.
+    static constexpr int kMostHelpers = 4;
 
     SliceReaders(Connect connect, int helpers);
     ~SliceReaders();
