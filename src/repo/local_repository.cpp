@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,39 @@ void copyAvatar(QString source, QString target)
         QFile::remove(part);
         throw FileError(QStringLiteral("cannot move ") + part);
     }
+}
+
+// The other local profiles and everyone I share a chat with, by lowered name; a stored user's
+// row wins over a profile's own.
+QList<UserProfile> contactsOf(ChatStore &store, const QString &me)
+{
+    QList<UserProfile> all;
+    QHash<QString, qsizetype> at;
+    const auto put = [&all, &at](const UserProfile &user) {
+        if (const auto it = at.constFind(user.id); it != at.constEnd()) {
+            all[*it] = user;
+        } else {
+            at.insert(user.id, all.size());
+            all << user;
+        }
+    };
+    for (const UserProfile &profile : store.localProfiles()) {
+        if (profile.id != me)
+            put(profile);
+    }
+    for (const UserProfile &user : store.contacts(me))
+        put(user);
+    // Each name lowered once, not at every comparison.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        keys.emplace_back(all[i].displayName.toLower(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<UserProfile> sorted;
+    sorted.reserve(all.size());
+    for (const auto &key : keys)
+        sorted << std::move(all[key.second]);
+    return sorted;
 }
 
 } // namespace
@@ -341,26 +376,10 @@ QCoro::Task<QList<UserProfile>> LocalDemoRepository::searchUsers(QString query)
 
 QCoro::Task<QList<UserProfile>> LocalDemoRepository::contacts()
 {
-    QList<UserProfile> all;
-    QHash<QString, qsizetype> at;
-    auto put = [&](const UserProfile &user) {
-        if (const auto it = at.constFind(user.id); it != at.constEnd()) {
-            all[*it] = user;
-        } else {
-            at.insert(user.id, all.size());
-            all << user;
-        }
-    };
-    for (const UserProfile &profile : _store().localProfiles()) {
-        if (profile.id != _me)
-            put(profile);
-    }
-    for (const UserProfile &user : _store().contacts(_me))
-        put(user);
-    std::stable_sort(all.begin(), all.end(), [](const UserProfile &a, const UserProfile &b) {
-        return a.displayName.toLower() < b.displayName.toLower();
-    });
-    co_return all;
+    // Everyone of a heavy history's chats, read again after every change of the chats: on the
+    // reader's thread, never the UI thread's.
+    const auto read = [me = _me](ChatStore &store) { return contactsOf(store, me); };
+    co_return co_await _workspace.reader().read(read);
 }
 
 QCoro::Task<std::optional<Presence>> LocalDemoRepository::presence(QString)

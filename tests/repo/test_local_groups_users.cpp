@@ -82,6 +82,10 @@ private Q_SLOTS:
         QCOMPARE(names(ok(m.searchUsers(u"me"_s))), QStringList());
         // Other profiles even without a shared chat, case folded; Bob left the chat with his profile.
         QCOMPARE(names(ok(m.contacts())), (QStringList{u"Amy"_s, u"zed"_s}));
+        // Read on the store's reader thread: the asking thread gets it only through its loop.
+        QCoro::Task<QList<UserProfile>> asking = m.contacts();
+        QVERIFY(!asking.isReady());
+        QCOMPARE(names(ok(std::move(asking))), (QStringList{u"Amy"_s, u"zed"_s}));
         Q_UNUSED(zed);
         Q_UNUSED(amy);
     }

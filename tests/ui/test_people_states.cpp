@@ -258,7 +258,8 @@ private Q_SLOTS:
         NewMessageState state;
         state.setTimers(_f.timers);
         state.setRepository(_repo.get());
-        QCOMPARE(state.rows().size(), 3); // heading and two contacts
+        // The contacts come from the store's reader thread.
+        QTRY_COMPARE(state.rows().size(), 3); // heading and two contacts
         QVERIFY(state.showActions());
 
         const UserProfile stranger = person(u"stranger"_s, u"Borislav"_s, u"bor2"_s);
