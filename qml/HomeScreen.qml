@@ -13,6 +13,9 @@ FocusScope {
     property alias homeState: screenState
     property alias drawer: drawer
     property alias notice: notice
+    // Until the screen has its width, neither layout is built: a width of 0 would build the whole
+    // phone layout only to drop it for the wide one a moment later.
+    readonly property bool laidOut: width > 0
 
     focus: true
 
@@ -186,7 +189,7 @@ FocusScope {
     Loader {
         id: wideLoader
         anchors.fill: parent
-        active: screenState.wide
+        active: screen.laidOut && screenState.wide
         sourceComponent: HomeWide {
             home: screenState
             onMenuRequested: screen.openDrawer()
@@ -197,7 +200,7 @@ FocusScope {
     Loader {
         id: phoneLoader
         anchors.fill: parent
-        active: !screenState.wide
+        active: screen.laidOut && !screenState.wide
         sourceComponent: HomePhone {
             home: screenState
             meAvatar: drawerState.myAvatar

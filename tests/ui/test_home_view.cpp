@@ -30,6 +30,8 @@ class TestHomeView : public QObject
     std::unique_ptr<QQuickWindow> _window;
     QQuickItem *_screen = nullptr;
     QStringList _warnings;
+    // Whether a layout was built while the screen had no width yet.
+    bool _layoutBeforeWidth = false;
 
     HomeState *home() const { return _screen->property("homeState").value<HomeState *>(); }
     QQuickItem *item(const QString &name) const { return findInVisualTree(_window->contentItem(), name); }
@@ -55,6 +57,7 @@ class TestHomeView : public QObject
             qWarning("%s", qPrintable(component.errorString()));
             return false;
         }
+        _layoutBeforeWidth = findInVisualTree(_screen, u"homePhone"_s) || findInVisualTree(_screen, u"homeWide"_s);
         _window = std::make_unique<QQuickWindow>();
         _window->resize(width, height);
         _screen->setParentItem(_window->contentItem());
@@ -128,6 +131,8 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, layout);
         QVERIFY(show(width));
+        // Built once, for the width it is shown at: not the phone layout first at width 0.
+        QVERIFY(!_layoutBeforeWidth);
         QTRY_VERIFY(shown(layout));
         const QString other = layout == u"homePhone"_s ? u"homeWide"_s : u"homePhone"_s;
         QVERIFY(!shown(other));
