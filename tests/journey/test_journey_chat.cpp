@@ -92,9 +92,8 @@ private Q_SLOTS:
         QQuickItem *list = journey.item(u"messageList"_s);
         QVERIFY(journey.waitFor([&] {
             list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
-            return journey.isShown(u"bubble_"_s + first);
+            return journey.isShown(u"bubble_"_s + first) && !state->property("hasMore").toBool();
         }));
-        QCOMPARE(state->property("hasMore").toBool(), false);
 
         // Down again, and from the reply's quote up to the question a few rows above it.
         list->setProperty("contentY", list->property("newestY"));

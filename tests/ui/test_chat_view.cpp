@@ -11,6 +11,7 @@
 #include "ui/engine_setup.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -103,6 +104,44 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(jump, "clicked");
         QTRY_COMPARE(offsetOf(list), 0.0);
         QTRY_COMPARE(jump->scale(), 0.0);
+        QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
+    }
+
+    // The rows on screen stay the same objects while an older page joins: a page that joined
+    // inside the list's own scroll notification made it build every row it showed again.
+    void aPageJoinsWithoutRebuildingTheRowsOnScreen()
+    {
+        Shown shown = show();
+        QVERIFY2(shown.view, qPrintable(_warnings.join(u'\n')));
+        ChatViewState *state = stateOf(shown);
+        QTRY_VERIFY(!state->loading());
+        QQuickItem *list = item(shown, u"messageList"_s);
+        QTRY_VERIFY(item(shown, u"bubble_"_s + _sent.last().id) != nullptr);
+        QCOMPARE(state->messageCount(), 50);
+
+        // Just short of where the next page is asked for, then into it.
+        const auto scrollTo = [list](double offset) {
+            list->setProperty("contentY", list->property("newestY").toDouble() - offset);
+        };
+        const auto extent = [list] { return list->property("maxExtent").toDouble(); };
+        for (int settle = 0; settle < 3; ++settle) {
+            scrollTo(extent() - 450);
+            QTest::qWait(20);
+        }
+        QCOMPARE(state->messageCount(), 50);
+        QList<QPointer<QQuickItem>> onScreen;
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *row : content->childItems()) {
+            const double top = row->mapToItem(list, QPointF()).y();
+            if (row->objectName() == u"messageRow"_s && top >= 0 && top + row->height() <= list->height() / 2)
+                onScreen << row;
+        }
+        QVERIFY(onScreen.size() >= 3);
+        scrollTo(extent() - 250);
+        QTRY_COMPARE(state->messageCount(), 100);
+        QTest::qWait(50);
+        for (const QPointer<QQuickItem> &row : onScreen)
+            QVERIFY(row);
         QVERIFY2(_warnings.isEmpty(), qPrintable(_warnings.join(u'\n')));
     }
 

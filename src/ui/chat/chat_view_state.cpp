@@ -292,8 +292,19 @@ QCoro::Task<void> ChatViewState::loadOlder()
 
 void ChatViewState::onScrolled(double offsetFromNewest, double maxExtent)
 {
-    if (offsetFromNewest >= maxExtent - 300)
-        detach(loadOlder());
+    // Asked for on the next turn of the event loop: a page read inline would join the model
+    // inside the list's own scroll notification, and the list then builds every row it shows
+    // again (a frame of 100 ms and more at each page).
+    if (offsetFromNewest >= maxExtent - 300 && _hasMore && !loadingOlder()) {
+        _olderAsked = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _olderAsked = false;
+                detach(loadOlder());
+            },
+            Qt::QueuedConnection);
+    }
     const bool due = offsetFromNewest > 600;
     if (due != _showJump) {
         _showJump = due;

@@ -117,7 +117,8 @@ public:
     int limit() const { return _limit; }
     bool showJump() const { return _showJump; }
     QString highlightId() const { return _highlightId; }
-    bool loadingOlder() const { return _loadingOlder; }
+    // From the scroll that asks for an older page until the page has joined.
+    bool loadingOlder() const { return _olderAsked || _loadingOlder; }
     // How many reloads have started so far: the debounce shows in it.
     int reloadsStarted() const { return int(_reloadsStarted); }
     const std::optional<Chat> &chat() const { return _chat; }
@@ -252,6 +253,7 @@ private:
     int _limit = firstLimit;
     bool _loading = true;
     bool _loadingOlder = false;
+    bool _olderAsked = false;
     bool _hasMore = true;
     std::optional<QString> _error;
     // Expiry of each typing user, in the order the users started typing.
