@@ -4,6 +4,7 @@
 #include "core/time.h"
 #include "data/chat_store.h"
 #include "data/database.h"
+#include "data/chat_tails.h"
 #include "data/search_index.h"
 
 #include <QDir>
@@ -206,18 +207,20 @@ private:
     std::mt19937_64 _rng{kSeed};
 };
 
-// A workspace made before the search index existed gets it here, once, before anything is timed.
-void waitForSearchIndex(const QString &path)
+// A workspace made before the search index or the chats' tails existed gets them here, once,
+// before anything is timed.
+void waitForIndexes(const QString &path)
 {
     auto db = AppDatabase::open(path, bench::databaseKey());
-    if (search_index::complete(*db))
+    const auto built = [&db] { return search_index::complete(*db) && chat_tails::complete(*db); };
+    if (built())
         return;
-    std::fprintf(stderr, "building the search index of the %s workspace (once) ...\n", bench::scale().name);
+    std::fprintf(stderr, "building the indexes of the %s workspace (once) ...\n", bench::scale().name);
     QElapsedTimer timer;
     timer.start();
-    while (!search_index::complete(*db))
+    while (!built())
         QThread::msleep(100);
-    std::fprintf(stderr, "search index built in %.1f s\n", double(timer.elapsed()) / 1000.0);
+    std::fprintf(stderr, "indexes built in %.1f s\n", double(timer.elapsed()) / 1000.0);
     // The background build goes on merging; what is timed must not run beside it.
     while (!search_index::mergeStep(*db, 1000)) { }
     std::fprintf(stderr, "and merged after %.1f s\n", double(timer.elapsed()) / 1000.0);
@@ -267,7 +270,7 @@ QString bench::workspacePath()
     static bool indexed = false;
     if (QFile::exists(path)) {
         if (!indexed)
-            waitForSearchIndex(path);
+            waitForIndexes(path);
         indexed = true;
         return path;
     }

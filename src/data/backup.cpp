@@ -10,6 +10,7 @@
 #include "core/time.h"
 #include "core/worker.h"
 #include "data/backup_document.h"
+#include "data/chat_tails.h"
 #include "data/database.h"
 #include "data/search_index.h"
 
@@ -477,8 +478,10 @@ void writeRestored(std::function<std::unique_ptr<AppDatabase>()> attach, BackupD
 
     const QString avatarsDir = QDir(filesDir).filePath(QStringLiteral("avatars"));
     db.tx([&] {
-        // Emptied first, the search index costs nothing per row; it is built again afterwards.
+        // Emptied first, the search index and the chats' tails cost nothing per row; they are
+        // built again afterwards.
         search_index::reset(db);
+        chat_tails::reset(db);
         for (auto table = std::rbegin(tables); table != std::rend(tables); ++table)
             db.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(*table))).run();
         RowWriter writer(db);
@@ -527,5 +530,5 @@ QCoro::Task<void> Backup::restore(AppDatabase &db, QByteArray bytes, QString pas
         throw formatError();
     BackupDocument document = co_await worker::run(&unseal, std::move(bytes), password);
     co_await worker::run(&writeRestored, db.attacher(), std::move(document), std::move(filesDir));
-    db.buildSearchIndexInBackground();
+    db.buildIndexesInBackground();
 }

@@ -188,7 +188,8 @@ private:
     Chat _chat(const Statement &row, const QString &viewer, QList<ChatMember> members);
     ChatListRow _listed(const Statement &row, const QString &viewer, QList<ChatMember> members);
     // One chat as the viewer's list shows it; none when the viewer is not a member.
-    std::optional<ChatListRow> _chatListRow(const QString &chatId, const QString &viewer);
+    std::optional<ChatListRow> _chatListRow(const QString &chatId, const QString &viewer,
+                                            std::optional<QList<ChatMember>> members = std::nullopt);
     // All the viewer's chats, archived ones too, in no order.
     QList<ChatListRow> _chatListRows(const QString &viewer);
     // What the slices of one whole read share (chat_store_list_read.cpp).

@@ -40,13 +40,14 @@ QList<Chat> ChatStore::keptChatList(const QString &viewer, bool archived)
     return _chatList.kept(viewer, archived);
 }
 
-std::optional<ChatListRow> ChatStore::_chatListRow(const QString &chatId, const QString &viewer)
+std::optional<ChatListRow> ChatStore::_chatListRow(const QString &chatId, const QString &viewer,
+                                                   std::optional<QList<ChatMember>> members)
 {
     Statement row = _db.cached(VARNEL_CHAT_SELECT "WHERE c.id = ?2");
     row.bind(viewer, chatId);
     if (!row.next())
         return std::nullopt;
-    return _listed(row, viewer, _members(chatId));
+    return _listed(row, viewer, members ? std::move(*members) : _members(chatId));
 }
 
 ChatListRow ChatStore::_listed(const Statement &row, const QString &viewer, QList<ChatMember> members)

@@ -4,6 +4,7 @@
 #include "data/chat_store.h"
 
 #include "data/chat_store_sql.h"
+#include "data/chat_tails.h"
 #include "data/database.h"
 
 #include <limits>
@@ -89,6 +90,8 @@ struct ChatStore::WholeListRead
     QString viewer;
     int slices;
     bool hidesAny = false;
+    // Whether the rows come from the chats' kept tails: once every chat's tail is kept.
+    bool fromTails = false;
     int64_t lastUser = 0;
     int64_t lastMembership = 0;
     int64_t lastChat = 0;
@@ -120,6 +123,7 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
     hides.next();
     read.hidesAny = hides.int64(0) == 1;
     hides.reset();
+    read.fromTails = chat_tails::complete(_db);
     read.lastUser = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM users");
     read.lastMembership = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chat_members");
     read.lastChat = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chats");
@@ -208,8 +212,9 @@ void ChatStore::_readChatRows(WholeListRead &read, int slice)
 {
     const auto [from, to] = spanOf(read.lastChat, slice, read.slices);
 #define VARNEL_CHAT_LIST_SPAN "WHERE c.rowid BETWEEN ?2 AND ?3"
-    Statement rows = read.hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_SPAN)
-                                   : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_SPAN);
+    Statement rows = read.fromTails  ? _db.cached(VARNEL_CHAT_SELECT_FROM_TAILS VARNEL_CHAT_LIST_SPAN)
+                     : read.hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_SPAN)
+                                     : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_SPAN);
 #undef VARNEL_CHAT_LIST_SPAN
     rows.bind(read.viewer, from, to);
     QList<ChatListRow> &out = read.rowsRead[size_t(slice)];
@@ -221,6 +226,12 @@ void ChatStore::_readChatRows(WholeListRead &read, int slice)
         const auto before = read.before->constFind(rows.text(0));
         if (before != read.before->cend() && *before == members)
             members = *before;
+        // A tail the viewer hid: this chat's last message is found among its messages.
+        if (read.fromTails && chat_store_rows::flag(rows, rows.columnCount() - kChatListKeys - 1)) {
+            if (std::optional<ChatListRow> again = _chatListRow(rows.text(0), read.viewer, std::move(members)))
+                out.append(std::move(*again));
+            continue;
+        }
         out.append(_listed(rows, read.viewer, std::move(members)));
     }
 }

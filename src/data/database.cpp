@@ -2,10 +2,11 @@
 #include "data/database.h"
 
 #include "core/errors.h"
+#include "data/chat_tails.h"
 #include "data/connection.h"
+#include "data/index_builder.h"
 #include "data/schema.h"
 #include "data/search_index.h"
-#include "data/search_index_builder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,6 +97,7 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QStrin
         db->migrate();
         addQueryIndexes(*db);
         search_index::install(*db);
+        chat_tails::install(*db);
     } catch (const StorageException &) {
         throw;
     } catch (...) {
@@ -103,8 +105,8 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QStrin
     }
     db->_path = QFileInfo(path).absoluteFilePath();
     db->_key = key;
-    if (!search_index::complete(*db))
-        db->buildSearchIndexInBackground();
+    if (!search_index::complete(*db) || !chat_tails::complete(*db))
+        db->buildIndexesInBackground();
     return db;
 }
 
@@ -309,17 +311,17 @@ sqlite3 *AppDatabase::db() const
     return _connection ? _connection->handle : nullptr;
 }
 
-void AppDatabase::buildSearchIndexInBackground()
+void AppDatabase::buildIndexesInBackground()
 {
     live();
-    if (!_searchIndexBuilder)
-        _searchIndexBuilder = std::make_unique<SearchIndexBuilder>(_path, _key);
-    _searchIndexBuilder->start();
+    if (!_indexBuilder)
+        _indexBuilder = std::make_unique<IndexBuilder>(_path, _key);
+    _indexBuilder->start();
 }
 
 void AppDatabase::close()
 {
-    _searchIndexBuilder.reset();
+    _indexBuilder.reset();
     if (_connection)
         _connection->close();
 }

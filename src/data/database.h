@@ -13,7 +13,7 @@
 
 struct sqlite3;
 struct SqliteConnection;
-class SearchIndexBuilder;
+class IndexBuilder;
 
 // One open database file: keyed with SQLCipher, migrated to the current schema, with
 // synchronous transactions and the small key/value table "meta".
@@ -90,9 +90,10 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
 
-    // (Re)starts the background build of the search index (see data/search_index.h): open()
-    // does for a file whose index is incomplete, a restore after it reset the index.
-    void buildSearchIndexInBackground();
+    // (Re)starts the background build of the chats' tails and the search index (see
+    // data/index_builder.h): open() does for a file where either is incomplete, a restore after
+    // it reset them.
+    void buildIndexesInBackground();
 
     bool encrypted() const { return _encrypted; }
     bool isOpen() const;
@@ -120,5 +121,5 @@ private:
     bool _encrypted;
     QString _path;
     QString _key;
-    std::unique_ptr<SearchIndexBuilder> _searchIndexBuilder;
+    std::unique_ptr<IndexBuilder> _indexBuilder;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/search_index.h"
 
+#include "data/build_frontier.h"
 #include "data/database.h"
 
 #include <sqlite3.h>
@@ -46,39 +47,24 @@ END;
 // On a long history this takes a second, so on such a file it is made by the build.
 constexpr const char *kRecencyIndex = "CREATE INDEX IF NOT EXISTS messages_created ON messages(created_at)";
 
-void setFrontier(AppDatabase &db, int64_t rowid)
-{
-    db.cached("UPDATE message_search_state SET indexed_through = ?").bind(rowid).run();
-}
+const BuildFrontier kFrontier{
+    .stateTable = "message_search_state",
+    .readSql = "SELECT indexed_through FROM message_search_state",
+    .writeSql = "UPDATE message_search_state SET indexed_through = ?",
+    .pageEndSql = "SELECT max(rowid) FROM (SELECT rowid FROM messages WHERE rowid > ?1 ORDER BY rowid LIMIT ?2)",
+    .anyRowSql = "SELECT 1 FROM messages LIMIT 1",
+};
 
 } // namespace
 
 void search_index::install(AppDatabase &db)
 {
-    Statement probe = db.cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'message_search_state'");
-    if (probe.next()) {
-        probe.reset();
-        return;
-    }
-    db.tx([&] {
-        db.exec(kInstall);
-        Statement any = db.cached("SELECT 1 FROM messages LIMIT 1");
-        if (!any.next()) {
-            db.exec(kRecencyIndex);
-            setFrontier(db, kComplete);
-        }
-        any.reset();
-    });
+    kFrontier.install(db, [&db] { db.exec(kInstall); }, [&db] { db.exec(kRecencyIndex); });
 }
 
 int64_t search_index::frontier(AppDatabase &db)
 {
-    Statement row = db.cached("SELECT indexed_through FROM message_search_state");
-    if (!row.next())
-        return 0;
-    const int64_t through = row.int64(0);
-    row.reset();
-    return through;
+    return kFrontier.get(db);
 }
 
 bool search_index::complete(AppDatabase &db)
@@ -93,21 +79,16 @@ bool search_index::buildStep(AppDatabase &db, int pageSize)
         if (from == kComplete)
             return true;
         db.exec(kRecencyIndex);
-        Statement last = db.cached(
-            "SELECT max(rowid) FROM (SELECT rowid FROM messages WHERE rowid > ? ORDER BY rowid LIMIT ?)");
-        last.bind(from, pageSize);
-        last.next();
-        const std::optional<int64_t> through = last.optInt64(0);
-        last.reset();
+        const std::optional<int64_t> through = kFrontier.nextPageEnd(db, from, pageSize);
         if (!through) {
-            setFrontier(db, kComplete);
+            kFrontier.set(db, kComplete);
             return true;
         }
         db.cached("INSERT INTO message_search (rowid, text_lower) "
                   "SELECT rowid, text_lower FROM messages WHERE rowid > ? AND rowid <= ?")
             .bind(from, *through)
             .run();
-        setFrontier(db, *through);
+        kFrontier.set(db, *through);
         return false;
     });
 }
@@ -125,7 +106,7 @@ bool search_index::mergeStep(AppDatabase &db, int pages)
 void search_index::reset(AppDatabase &db)
 {
     db.exec("INSERT INTO message_search (message_search) VALUES ('delete-all')");
-    setFrontier(db, 0);
+    kFrontier.set(db, 0);
 }
 
 QString search_index::matchQuery(const QString &text)

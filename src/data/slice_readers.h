@@ -28,9 +28,9 @@ public:
     // have finished; then rethrows the first slice's exception, if any threw.
     using Each = std::function<void(const SliceJob &job)>;
 
-    // A fifth helper bought nothing measurable on eight cores, and each keeps several MiB of
-    // allocator arena for the rest of the run.
-    static constexpr int kMostHelpers = 4;
+    // On eight cores six helpers read the chat list in two thirds of the time four take; each
+    // keeps several MiB of allocator arena for the rest of the run.
+    static constexpr int kMostHelpers = 6;
 
     SliceReaders(Connect connect, int helpers);
     ~SliceReaders();

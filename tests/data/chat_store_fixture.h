@@ -49,6 +49,36 @@ struct StoreFixture
         store.insertAttachment(Attachment{.id = id, .messageId = messageId, .name = id, .mime = mime, .size = 1},
                                position);
     }
+    // What a chat list row shows, as one comparable text.
+    static QString shown(const Chat &chat)
+    {
+        QStringList parts{chat.id, QString::number(chat.unread), chat.draft, chat.muted ? QStringLiteral("muted") : QString()};
+        for (const ChatMember &m : chat.members)
+            parts << QStringLiteral("%1:%2:%3:%4:%5").arg(m.userId, m.role, m.user.displayName).arg(m.lastReadSeq).arg(m.lastDeliveredSeq);
+        if (const auto &last = chat.lastMessage) {
+            parts << last->id << QString::number(int(last->status)) << last->text.value_or(QStringLiteral("-"));
+            for (const Attachment &a : last->attachments)
+                parts << a.id;
+            for (const Reaction &r : last->reactions)
+                parts << r.userId + r.emoji;
+        }
+        return parts.join(u'|');
+    }
+    // All of it, for comparing two reads of one chat.
+    static QString shownInFull(const Chat &chat)
+    {
+        QString out = shown(chat) + QStringLiteral("|%1|%2|%3|%4|%5").arg(int(chat.type)).arg(chat.title).arg(chat.pinned).arg(chat.archived).arg(chat.e2ee);
+        if (const auto &last = chat.lastMessage) {
+            out += QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                       .arg(last->chatId, last->senderId, last->kind, last->replyToId.value_or(QStringLiteral("-")),
+                            last->forwardedFromId.value_or(QStringLiteral("-")))
+                       .arg(last->seq)
+                       .arg(timeutil::toMs(last->createdAt))
+                       .arg(last->editedAt ? timeutil::toMs(*last->editedAt) : -1)
+                       .arg(QStringLiteral("%1%2%3%4").arg(last->deleted).arg(last->pinned).arg(last->encrypted).arg(last->decryptFailed));
+        }
+        return out;
+    }
     static QStringList ids(const QList<Message> &messages)
     {
         QStringList out;

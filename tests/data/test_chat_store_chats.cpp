@@ -25,22 +25,6 @@ QStringList memberIdsInOrder(const Chat &chat)
     return out;
 }
 
-// What a chat list row shows, as one comparable text.
-QString shown(const Chat &chat)
-{
-    QStringList parts{chat.id, QString::number(chat.unread), chat.draft, chat.muted ? QStringLiteral("muted") : QString()};
-    for (const ChatMember &m : chat.members)
-        parts << QStringLiteral("%1:%2:%3:%4:%5").arg(m.userId, m.role, m.user.displayName).arg(m.lastReadSeq).arg(m.lastDeliveredSeq);
-    if (const auto &last = chat.lastMessage) {
-        parts << last->id << QString::number(int(last->status)) << last->text.value_or(QStringLiteral("-"));
-        for (const Attachment &a : last->attachments)
-            parts << a.id;
-        for (const Reaction &r : last->reactions)
-            parts << r.userId + r.emoji;
-    }
-    return parts.join(u'|');
-}
-
 int64_t count(AppDatabase &db, const char *sql)
 {
     auto st = db.prepare(QString::fromUtf8(sql));
@@ -184,15 +168,15 @@ private Q_SLOTS:
 
         const QList<Chat> listed = f.store.listChats(me);
         QCOMPARE(chatIds(listed), (QStringList{QStringLiteral("group"), QStringLiteral("pending"), QStringLiteral("empty")}));
-        QCOMPARE(shown(listed[0]),
+        QCOMPARE(StoreFixture::shown(listed[0]),
                  QStringLiteral("group|1|||ann:owner:Ann:0:0|me:member:Me:0:0|ghost:member:\u2026:0:0|"
                                 "bob:member:Bob:1:2|late:member:\u2026:0:0|g2|%1|two|a1|a2|ann+|bob!")
                      .arg(int(MessageStatus::delivered)));
-        QCOMPARE(shown(listed[1]), QStringLiteral("pending|1||muted|me:member:Me:0:0|bob:member:Bob:0:0|p0|%1|b")
+        QCOMPARE(StoreFixture::shown(listed[1]), QStringLiteral("pending|1||muted|me:member:Me:0:0|bob:member:Bob:0:0|p0|%1|b")
                                        .arg(int(MessageStatus::sent)));
-        QCOMPARE(shown(listed[2]), QStringLiteral("empty|0|soon||me:member:Me:0:0|ann:member:Ann:0:0"));
+        QCOMPARE(StoreFixture::shown(listed[2]), QStringLiteral("empty|0|soon||me:member:Me:0:0|ann:member:Ann:0:0"));
         for (const Chat &chat : listed)
-            QCOMPARE(shown(chat), shown(*f.store.getChat(chat.id, me)));
+            QCOMPARE(StoreFixture::shown(chat), StoreFixture::shown(*f.store.getChat(chat.id, me)));
     }
 
     void lastMessageIsTheNewestVisible()

@@ -12,7 +12,7 @@ namespace {
 
 const QStringList kTables = {
     QStringLiteral("attachments"), QStringLiteral("chat_members"), QStringLiteral("chat_prefs"),
-    QStringLiteral("chats"), QStringLiteral("drafts"), QStringLiteral("hidden_messages"),
+    QStringLiteral("chat_tails"), QStringLiteral("chat_tails_state"), QStringLiteral("chats"), QStringLiteral("drafts"), QStringLiteral("hidden_messages"),
     QStringLiteral("message_search"), QStringLiteral("message_search_config"), QStringLiteral("message_search_data"),
     QStringLiteral("message_search_idx"), QStringLiteral("message_search_state"),
     QStringLiteral("messages"), QStringLiteral("meta"), QStringLiteral("outbox"),

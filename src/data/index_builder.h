@@ -8,24 +8,26 @@
 
 struct sqlite3;
 
-// Builds the search index of one file on a thread of its own, over a second connection, a
-// page of messages per transaction, so the UI thread never waits for more than one page; then
-// merges the pieces the build made, a few pages per transaction.
+// Builds what a file's queries lean on and an older file lacks, on a thread of its own over a
+// second connection, one page per transaction, so the UI thread never waits for more than one
+// page: first the chats' tails (data/chat_tails.h), then the search index (data/search_index.h),
+// whose pieces it then merges, a few pages per transaction.
 // Stopping it (or destroying it) interrupts the page in progress; the next start, in this
 // process or after the next open, carries on from the frontier stored in the file.
-class SearchIndexBuilder
+class IndexBuilder
 {
 public:
-    SearchIndexBuilder(QString path, QString key);
-    ~SearchIndexBuilder();
-    SearchIndexBuilder(const SearchIndexBuilder &) = delete;
-    SearchIndexBuilder &operator=(const SearchIndexBuilder &) = delete;
+    IndexBuilder(QString path, QString key);
+    ~IndexBuilder();
+    IndexBuilder(const IndexBuilder &) = delete;
+    IndexBuilder &operator=(const IndexBuilder &) = delete;
 
     // Starts the build, first stopping one that runs.
     void start();
     void stop();
 
-    // Messages per transaction: a few tens of milliseconds of work.
+    // Chats, and messages, per transaction: a few tens of milliseconds of work.
+    static constexpr int kTailPageSize = 200;
     static constexpr int kPageSize = 1000;
     // Index pages merged per transaction once every message is in.
     static constexpr int kMergePages = 200;

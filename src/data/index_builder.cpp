@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/search_index_builder.h"
+#include "data/index_builder.h"
 
 #include "core/errors.h"
+#include "data/chat_tails.h"
 #include "data/database.h"
 #include "data/search_index.h"
 
@@ -24,27 +25,27 @@ void pause(const std::stop_token &stop, std::chrono::milliseconds time)
 
 } // namespace
 
-struct SearchIndexBuilder::Running
+struct IndexBuilder::Running
 {
     std::mutex mutex;
     sqlite3 *connection = nullptr;
 };
 
-SearchIndexBuilder::SearchIndexBuilder(QString path, QString key) : _path(std::move(path)), _key(std::move(key)) { }
+IndexBuilder::IndexBuilder(QString path, QString key) : _path(std::move(path)), _key(std::move(key)) { }
 
-SearchIndexBuilder::~SearchIndexBuilder()
+IndexBuilder::~IndexBuilder()
 {
     stop();
 }
 
-void SearchIndexBuilder::start()
+void IndexBuilder::start()
 {
     stop();
     _running = std::make_shared<Running>();
-    _thread = std::jthread(&SearchIndexBuilder::run, _running, _path, _key);
+    _thread = std::jthread(&IndexBuilder::run, _running, _path, _key);
 }
 
-void SearchIndexBuilder::stop()
+void IndexBuilder::stop()
 {
     if (!_thread.joinable())
         return;
@@ -58,7 +59,7 @@ void SearchIndexBuilder::stop()
     _thread.join();
 }
 
-void SearchIndexBuilder::run(std::stop_token stop, std::shared_ptr<Running> running, QString path, QString key)
+void IndexBuilder::run(std::stop_token stop, std::shared_ptr<Running> running, QString path, QString key)
 {
     std::unique_ptr<AppDatabase> db;
     try {
@@ -69,7 +70,8 @@ void SearchIndexBuilder::run(std::stop_token stop, std::shared_ptr<Running> runn
         }
         while (!stop.stop_requested()) {
             try {
-                if (search_index::buildStep(*db, kPageSize) && search_index::mergeStep(*db, kMergePages))
+                if (chat_tails::buildStep(*db, kTailPageSize) && search_index::buildStep(*db, kPageSize)
+                    && search_index::mergeStep(*db, kMergePages))
                     break;
                 // Between pages the lock is free long enough for a waiting writer to take it.
                 pause(stop, std::chrono::milliseconds(3));
@@ -81,7 +83,7 @@ void SearchIndexBuilder::run(std::stop_token stop, std::shared_ptr<Running> runn
             }
         }
     } catch (...) {
-        // A file that cannot be indexed keeps being searched without the index; an interrupted
+        // A file that cannot be indexed keeps being read without the index; an interrupted
         // page was rolled back and is done again by the next build.
     }
     const std::lock_guard lock(running->mutex);
