@@ -28,7 +28,7 @@ public:
     // have finished; then rethrows the first slice's exception, if any threw.
     using Each = std::function<void(const SliceJob &job)>;
 
-    // On eight cores six helpers read the chat list in two thirds of the time four take; each
+    // On eight cores six helpers read the chat list in 0.8 of the time four take; each
     // keeps several MiB of allocator arena for the rest of the run.
     static constexpr int kMostHelpers = 6;
 
