@@ -39,12 +39,26 @@ void BuildFrontier::set(AppDatabase &db, int64_t rowid) const
     db.cached(writeSql).bind(rowid).run();
 }
 
-std::optional<int64_t> BuildFrontier::nextPageEnd(AppDatabase &db, int64_t from, int rows) const
+bool BuildFrontier::step(AppDatabase &db, int rows, const std::function<void(int64_t from, int64_t through)> &build,
+                         const std::function<void()> &prepare) const
 {
-    Statement last = db.cached(pageEndSql);
-    last.bind(from, rows);
-    last.next();
-    const std::optional<int64_t> through = last.optInt64(0);
-    last.reset();
-    return through;
+    return db.tx([&] {
+        const int64_t from = get(db);
+        if (from == kComplete)
+            return true;
+        if (prepare)
+            prepare();
+        Statement last = db.cached(pageEndSql);
+        last.bind(from, rows);
+        last.next();
+        const std::optional<int64_t> through = last.optInt64(0);
+        last.reset();
+        if (!through) {
+            set(db, kComplete);
+            return true;
+        }
+        build(from, *through);
+        set(db, *through);
+        return false;
+    });
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class AppDatabase;
 
@@ -28,6 +27,8 @@ struct BuildFrontier
     void install(AppDatabase &db, const std::function<void()> &create, const std::function<void()> &emptied) const;
     int64_t get(AppDatabase &db) const; // 0 when the state table has no row
     void set(AppDatabase &db, int64_t rowid) const;
-    // The end of the page after `from`; none once no row is left.
-    std::optional<int64_t> nextPageEnd(AppDatabase &db, int64_t from, int rows) const;
+    // One transaction: prepare(), then build(from, through) over the next page of up to `rows`
+    // rows past the frontier, which then moves to its end. True once no row is left.
+    bool step(AppDatabase &db, int rows, const std::function<void(int64_t from, int64_t through)> &build,
+              const std::function<void()> &prepare = {}) const;
 };

@@ -101,21 +101,11 @@ bool chat_tails::complete(AppDatabase &db)
 
 bool chat_tails::buildStep(AppDatabase &db, int chats)
 {
-    return db.tx([&] {
-        const int64_t from = frontier(db);
-        if (from == kComplete)
-            return true;
-        const std::optional<int64_t> through = kFrontier.nextPageEnd(db, from, chats);
-        if (!through) {
-            kFrontier.set(db, kComplete);
-            return true;
-        }
+    return kFrontier.step(db, chats, [&db](int64_t from, int64_t through) {
         db.cached("DELETE FROM chat_tails WHERE tail_of IN (SELECT id FROM chats WHERE rowid > ?1 AND rowid <= ?2)")
-            .bind(from, *through)
+            .bind(from, through)
             .run();
-        db.cached(VARNEL_TAILS_OF("c.rowid > ?1 AND c.rowid <= ?2")).bind(from, *through).run();
-        kFrontier.set(db, *through);
-        return false;
+        db.cached(VARNEL_TAILS_OF("c.rowid > ?1 AND c.rowid <= ?2")).bind(from, through).run();
     });
 }
 

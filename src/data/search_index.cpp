@@ -74,23 +74,13 @@ bool search_index::complete(AppDatabase &db)
 
 bool search_index::buildStep(AppDatabase &db, int pageSize)
 {
-    return db.tx([&] {
-        const int64_t from = frontier(db);
-        if (from == kComplete)
-            return true;
-        db.exec(kRecencyIndex);
-        const std::optional<int64_t> through = kFrontier.nextPageEnd(db, from, pageSize);
-        if (!through) {
-            kFrontier.set(db, kComplete);
-            return true;
-        }
+    const auto index = [&db](int64_t from, int64_t through) {
         db.cached("INSERT INTO message_search (rowid, text_lower) "
                   "SELECT rowid, text_lower FROM messages WHERE rowid > ? AND rowid <= ?")
-            .bind(from, *through)
+            .bind(from, through)
             .run();
-        kFrontier.set(db, *through);
-        return false;
-    });
+    };
+    return kFrontier.step(db, pageSize, index, [&db] { db.exec(kRecencyIndex); });
 }
 
 bool search_index::mergeStep(AppDatabase &db, int pages)
