@@ -18,7 +18,8 @@ void BuildFrontier::install(AppDatabase &db, const std::function<void()> &create
         const bool empty = !any.next();
         any.reset();
         if (empty) {
-            emptied();
+            if (emptied)
+                emptied();
             set(db, kComplete);
         }
     });

@@ -24,7 +24,8 @@ struct BuildFrontier
     // Unless the file has the state table: in one transaction, create() (which makes it with
     // the frontier at 0), then, when the source table is empty, emptied() and the frontier set
     // to kComplete.
-    void install(AppDatabase &db, const std::function<void()> &create, const std::function<void()> &emptied) const;
+    void install(AppDatabase &db, const std::function<void()> &create,
+                 const std::function<void()> &emptied = {}) const;
     int64_t get(AppDatabase &db) const; // 0 when the state table has no row
     void set(AppDatabase &db, int64_t rowid) const;
     // One transaction: prepare(), then build(from, through) over the next page of up to `rows`

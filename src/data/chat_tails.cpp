@@ -9,7 +9,7 @@
 
 namespace {
 
-// The columns in the order kTailsOf selects them: the chat, its highest sequence number (of any
+// The columns in the order VARNEL_TAILS_OF selects them: the chat, its highest sequence number (of any
 // message, deleted ones too, as the read mark compares with), the last message's
 // VARNEL_MESSAGE_COLUMNS under their own names, its flags.
 constexpr const char *kCreate = R"sql(
@@ -50,11 +50,8 @@ std::string trigger(const char *name, const char *event, const std::string &body
 
 std::string triggers()
 {
-    const std::string ofMessage = "(SELECT chat_id FROM messages WHERE id = %s.message_id)";
-    const auto chatOf = [&ofMessage](const char *row) {
-        std::string out = ofMessage;
-        out.replace(out.find("%s"), 2, row);
-        return out;
+    const auto chatOf = [](const char *row) {
+        return std::string("(SELECT chat_id FROM messages WHERE id = ") + row + ".message_id)";
     };
     return trigger("chat_tails_message_insert", "INSERT ON messages", refresh("new.chat_id")) +
            trigger("chat_tails_message_delete", "DELETE ON messages", refresh("old.chat_id")) +
@@ -80,13 +77,10 @@ const BuildFrontier kFrontier{
 
 void chat_tails::install(AppDatabase &db)
 {
-    kFrontier.install(
-        db,
-        [&db] {
-            db.exec(kCreate);
-            db.exec(triggers().c_str());
-        },
-        [] {});
+    kFrontier.install(db, [&db] {
+        db.exec(kCreate);
+        db.exec(triggers().c_str());
+    });
 }
 
 int64_t chat_tails::frontier(AppDatabase &db)
