@@ -195,11 +195,11 @@ private:
     // What the slices of one whole read share (chat_store_list_read.cpp).
     struct WholeListRead;
     QList<ChatListRow> _chatListRowsIn(const QString &viewer, int slices, const SliceReaders::Each &each);
-    // The slice-th part of each table, read on this store's connection: users, memberships
+    // The span-th part of each table, read on this store's connection: users, memberships
     // (each user's profile built once and shared), the viewer's chats.
-    void _readUsers(WholeListRead &read, int slice);
-    void _readMembers(WholeListRead &read, int slice);
-    void _readChatRows(WholeListRead &read, int slice);
+    void _readUsers(WholeListRead &read, int span);
+    void _readMembers(WholeListRead &read, int span);
+    void _readChatRows(WholeListRead &read, int span);
     // The members of each chat as the last whole list read built them.
     QHash<QString, QList<ChatMember>> _listedMembers;
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);

@@ -7,7 +7,9 @@
 #include "data/chat_tails.h"
 #include "data/database.h"
 
+#include <atomic>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -20,14 +22,53 @@ std::string_view bytesOf(const QByteArray &bytes)
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-// The slice-th of `slices` spans of rowids up to `last`; the first and the last span are
+// Each table is read in this many spans a slice, which the slices take in turn: one that
+// finishes early takes the next, so a slow core (one whose sibling thread is busy) holds the
+// read up by a small span instead of a whole slice.
+constexpr int kSpansPerSlice = 4;
+
+// The span-th of `spans` spans of rowids up to `last`; the first and the last span are
 // open-ended, so that together they hold every row whatever its rowid.
-std::pair<int64_t, int64_t> spanOf(int64_t last, int slice, int slices)
+std::pair<int64_t, int64_t> spanOf(int64_t last, int span, int spans)
 {
-    const int64_t from = slice == 0 ? std::numeric_limits<int64_t>::min() : last * slice / slices + 1;
-    const int64_t to = slice == slices - 1 ? std::numeric_limits<int64_t>::max() : last * (slice + 1) / slices;
+    const int64_t from = span == 0 ? std::numeric_limits<int64_t>::min() : last * span / spans + 1;
+    const int64_t to = span == spans - 1 ? std::numeric_limits<int64_t>::max() : last * (span + 1) / spans;
     return {from, to};
 }
+
+// One table's spans as the slices read them: what each span gave, and which slice read it, so
+// that the slice which allocated a span's rows frees them.
+template <typename Part>
+class Spans
+{
+public:
+    explicit Spans(int count) : _parts(size_t(count)), _readBy(size_t(count), -1) { }
+
+    int count() const { return int(_parts.size()); }
+    // The next span nobody has taken, marked as the slice's; none when all are taken.
+    std::optional<int> take(int slice)
+    {
+        const int span = _next.fetch_add(1, std::memory_order_relaxed);
+        if (span >= count())
+            return std::nullopt;
+        _readBy[size_t(span)] = slice;
+        return span;
+    }
+    Part &operator[](int span) { return _parts[size_t(span)]; }
+    std::vector<Part> &parts() { return _parts; }
+    void freeReadBy(int slice)
+    {
+        for (size_t span = 0; span < _parts.size(); ++span) {
+            if (_readBy[span] == slice)
+                _parts[span] = {};
+        }
+    }
+
+private:
+    std::vector<Part> _parts;
+    std::vector<int> _readBy;
+    std::atomic<int> _next = 0;
+};
 
 int64_t lastRowid(AppDatabase &db, const char *sql)
 {
@@ -50,29 +91,31 @@ struct ChatStore::WholeListRead
     };
 
     WholeListRead(QString viewerId, int sliceCount)
-        : viewer(std::move(viewerId)), slices(sliceCount), usersRead(size_t(slices)), membersRead(size_t(slices)),
-          rowsRead(size_t(slices))
+        : viewer(std::move(viewerId)), slices(sliceCount), usersRead(spanCount()), membersRead(spanCount()),
+          rowsRead(spanCount())
     {
     }
+
+    int spanCount() const { return slices == 1 ? 1 : slices * kSpansPerSlice; }
 
     void indexUsers()
     {
         size_t count = 0;
-        for (const auto &slice : usersRead)
-            count += slice.size();
+        for (const auto &span : usersRead.parts())
+            count += span.size();
         users.reserve(count);
-        for (const auto &slice : usersRead) {
-            for (const auto &[id, profile] : slice)
+        for (const auto &span : usersRead.parts()) {
+            for (const auto &[id, profile] : span)
                 users.emplace(bytesOf(id), &profile);
         }
     }
 
-    // A chat's memberships in rowid order: the slices' parts one after the other.
+    // A chat's memberships in rowid order: the spans' parts one after the other.
     void joinMembers()
     {
-        members.reserve(membersRead.front().size() * membersRead.size());
-        for (auto &slice : membersRead) {
-            for (ChatMembers &chat : slice) {
+        members.reserve(membersRead[0].size() * size_t(membersRead.count()));
+        for (auto &span : membersRead.parts()) {
+            for (ChatMembers &chat : span) {
                 const auto [joined, fresh] = members.emplace(bytesOf(chat.chatId), &chat.members);
                 if (!fresh)
                     joined->second->append(std::move(chat.members));
@@ -80,11 +123,11 @@ struct ChatStore::WholeListRead
         }
     }
 
-    void freeSlice(int slice)
+    void freeReadBy(int slice)
     {
-        usersRead[size_t(slice)] = {};
-        membersRead[size_t(slice)] = {};
-        rowsRead[size_t(slice)] = {};
+        usersRead.freeReadBy(slice);
+        membersRead.freeReadBy(slice);
+        rowsRead.freeReadBy(slice);
     }
 
     QString viewer;
@@ -95,13 +138,13 @@ struct ChatStore::WholeListRead
     int64_t lastUser = 0;
     int64_t lastMembership = 0;
     int64_t lastChat = 0;
-    std::vector<std::vector<std::pair<QByteArray, UserProfile>>> usersRead;
+    Spans<std::vector<std::pair<QByteArray, UserProfile>>> usersRead;
     std::unordered_map<std::string_view, const UserProfile *> users;
-    std::vector<std::vector<ChatMembers>> membersRead;
+    Spans<std::vector<ChatMembers>> membersRead;
     std::unordered_map<std::string_view, QList<ChatMember> *> members;
     // Each chat's members as the last whole read built them.
     const QHash<QString, QList<ChatMember>> *before = nullptr;
-    std::vector<QList<ChatListRow>> rowsRead;
+    Spans<QList<ChatListRow>> rowsRead;
 };
 
 QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
@@ -128,47 +171,56 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
     read.lastMembership = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chat_members");
     read.lastChat = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chats");
 
-    each([&read](int slice, ChatStore &store) { store._readUsers(read, slice); });
+    each([&read](int slice, ChatStore &store) {
+        while (const std::optional<int> span = read.usersRead.take(slice))
+            store._readUsers(read, *span);
+    });
     read.indexUsers();
-    each([&read](int slice, ChatStore &store) { store._readMembers(read, slice); });
+    each([&read](int slice, ChatStore &store) {
+        while (const std::optional<int> span = read.membersRead.take(slice))
+            store._readMembers(read, *span);
+    });
     read.joinMembers();
     read.before = &_listedMembers;
-    each([&read](int slice, ChatStore &store) { store._readChatRows(read, slice); });
+    each([&read](int slice, ChatStore &store) {
+        while (const std::optional<int> span = read.rowsRead.take(slice))
+            store._readChatRows(read, *span);
+    });
 
     qsizetype chats = 0;
-    for (const QList<ChatListRow> &slice : read.rowsRead)
-        chats += slice.size();
+    for (const QList<ChatListRow> &span : read.rowsRead.parts())
+        chats += span.size();
     QList<ChatListRow> out;
     out.reserve(chats);
     QHash<QString, QList<ChatMember>> listed;
     listed.reserve(chats);
-    for (QList<ChatListRow> &slice : read.rowsRead) {
-        for (ChatListRow &row : slice) {
+    for (QList<ChatListRow> &span : read.rowsRead.parts()) {
+        for (ChatListRow &row : span) {
             listed.insert(row.chat.id, row.chat.members);
             out.append(std::move(row));
         }
     }
     _listedMembers = std::move(listed);
     // Each slice frees what it made, on its own thread, where the allocator takes it back quickest.
-    each([&read](int slice, ChatStore &) { read.freeSlice(slice); });
+    each([&read](int slice, ChatStore &) { read.freeReadBy(slice); });
     return out;
 }
 
-void ChatStore::_readUsers(WholeListRead &read, int slice)
+void ChatStore::_readUsers(WholeListRead &read, int span)
 {
-    const auto [from, to] = spanOf(read.lastUser, slice, read.slices);
+    const auto [from, to] = spanOf(read.lastUser, span, read.usersRead.count());
     Statement rows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u WHERE u.rowid BETWEEN ?1 AND ?2");
     rows.bind(from, to);
-    auto &users = read.usersRead[size_t(slice)];
+    auto &users = read.usersRead[span];
     while (rows.next()) {
         const QByteArray id = rows.utf8View(0);
         users.emplace_back(QByteArray(id.constData(), id.size()), _user(rows, 0));
     }
 }
 
-void ChatStore::_readMembers(WholeListRead &read, int slice)
+void ChatStore::_readMembers(WholeListRead &read, int span)
 {
-    const auto [from, to] = spanOf(read.lastMembership, slice, read.slices);
+    const auto [from, to] = spanOf(read.lastMembership, span, read.membersRead.count());
     // A whole-table scan: joining users per membership row, or filtering the rows by chat in
     // SQL, costs several times more. Rowid order is the order each chat's list keeps.
     Statement rows = _db.cached("SELECT cm.chat_id, cm.user_id, cm.role = 'member', cm.role, cm.last_read_seq, "
@@ -176,7 +228,7 @@ void ChatStore::_readMembers(WholeListRead &read, int slice)
                                 "ORDER BY cm.rowid");
     rows.bind(from, to);
     const QString defaultRole = MemberOptions{}.role;
-    auto &chats = read.membersRead[size_t(slice)];
+    auto &chats = read.membersRead[span];
     std::unordered_map<std::string_view, size_t> chatAt;
     // A chat's memberships mostly follow one another: look its list up only when the chat changes.
     size_t current = 0;
@@ -208,16 +260,16 @@ void ChatStore::_readMembers(WholeListRead &read, int slice)
     }
 }
 
-void ChatStore::_readChatRows(WholeListRead &read, int slice)
+void ChatStore::_readChatRows(WholeListRead &read, int span)
 {
-    const auto [from, to] = spanOf(read.lastChat, slice, read.slices);
+    const auto [from, to] = spanOf(read.lastChat, span, read.rowsRead.count());
 #define VARNEL_CHAT_LIST_SPAN "WHERE c.rowid BETWEEN ?2 AND ?3"
     Statement rows = read.fromTails  ? _db.cached(VARNEL_CHAT_SELECT_FROM_TAILS VARNEL_CHAT_LIST_SPAN)
                      : read.hidesAny ? _db.cached(VARNEL_CHAT_SELECT VARNEL_CHAT_LIST_SPAN)
                                      : _db.cached(VARNEL_CHAT_SELECT_NOTHING_HIDDEN VARNEL_CHAT_LIST_SPAN);
 #undef VARNEL_CHAT_LIST_SPAN
     rows.bind(read.viewer, from, to);
-    QList<ChatListRow> &out = read.rowsRead[size_t(slice)];
+    QList<ChatListRow> &out = read.rowsRead[span];
     while (rows.next()) {
         const auto found = read.members.find(bytesOf(rows.utf8View(0)));
         QList<ChatMember> members = found != read.members.end() ? *found->second : QList<ChatMember>();

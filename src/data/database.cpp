@@ -112,7 +112,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path, const QStrin
 
 std::unique_ptr<AppDatabase> AppDatabase::attach(const QString &path, const QString &key)
 {
-    return connect(path, key, &kWorkerBusyLimitMs);
+    // Without the library's lock around every call: a whole chat list read makes hundreds of
+    // thousands of them, and the worker that owns the connection is its only user.
+    return connect(path, key, &kWorkerBusyLimitMs, SQLITE_OPEN_NOMUTEX);
 }
 
 std::function<std::unique_ptr<AppDatabase>()> AppDatabase::attacher() const
@@ -124,7 +126,8 @@ std::function<std::unique_ptr<AppDatabase>()> AppDatabase::attacher() const
     };
 }
 
-std::unique_ptr<AppDatabase> AppDatabase::connect(const QString &path, const QString &key, const int *busyLimitMs)
+std::unique_ptr<AppDatabase> AppDatabase::connect(const QString &path, const QString &key, const int *busyLimitMs,
+                                                  int openFlags)
 {
     const QFileInfo file(path);
     if (path.isEmpty() || !QDir().mkpath(file.absolutePath()))
@@ -132,7 +135,7 @@ std::unique_ptr<AppDatabase> AppDatabase::connect(const QString &path, const QSt
 
     auto connection = std::make_shared<SqliteConnection>();
     const int rc = sqlite3_open_v2(QFile::encodeName(file.absoluteFilePath()).constData(), &connection->handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | openFlags, nullptr);
     if (rc != SQLITE_OK) {
         connection->close();
         throw storageError("open_failed");

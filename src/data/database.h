@@ -34,7 +34,9 @@ public:
     // A file whose search index is incomplete gets it built on a thread of its own.
     static std::unique_ptr<AppDatabase> open(const QString &path, const QString &key);
     // One more connection to a file that open() has made ready: keyed, with the same pragmas,
-    // but no migration and no background work. For a worker thread, which then owns it.
+    // but no migration and no background work. For a worker thread, which then owns it: the
+    // connection takes no lock of its own, so two threads must never use it at once
+    // (sqlite3_interrupt stays safe from any thread).
     static std::unique_ptr<AppDatabase> attach(const QString &path, const QString &key);
     // attach() for this connection's file, to be called later on the worker that owns the new
     // connection. Throws StateError then when this one was not made by open().
@@ -110,7 +112,8 @@ private:
     struct IsTask<QCoro::Task<T>> : std::true_type { };
 
     AppDatabase(std::shared_ptr<SqliteConnection> connection, bool encrypted);
-    static std::unique_ptr<AppDatabase> connect(const QString &path, const QString &key, const int *busyLimitMs);
+    static std::unique_ptr<AppDatabase> connect(const QString &path, const QString &key, const int *busyLimitMs,
+                                                int openFlags = 0);
     sqlite3 *live() const;
     Statement makeStatement(const char *sql, int length, bool keep);
     void beginTransaction();

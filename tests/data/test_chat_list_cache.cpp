@@ -237,8 +237,9 @@ private Q_SLOTS:
 
     void listReadInSlicesEqualsAFreshReadAfterEachWrite_data() { listAfterEachWriteEqualsAFreshRead_data(); }
 
-    // Whole reads split over helper connections: the seed's memberships of two chats lie in two
-    // slices each, and a member added later lies in a third.
+    // Whole reads split over helper connections, each table in spans that the slices take in
+    // turn: the seed's memberships of two chats lie in several spans each, and a member added
+    // later lies in another.
     void listReadInSlicesEqualsAFreshReadAfterEachWrite()
     {
         QFETCH(int, write);
