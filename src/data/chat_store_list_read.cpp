@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -98,15 +99,28 @@ struct ChatStore::WholeListRead
 
     int spanCount() const { return slices == 1 ? 1 : slices * kSpansPerSlice; }
 
+    // The users a span read, with their ids' stored bytes side by side in one block: 45,000
+    // look-ups compare their keys, which spread over 5,000 small allocations missed the cache
+    // on most of them.
+    struct UsersPart
+    {
+        std::string ids;
+        std::vector<size_t> idEnds;
+        std::vector<UserProfile> profiles;
+    };
+
     void indexUsers()
     {
         size_t count = 0;
-        for (const auto &span : usersRead.parts())
-            count += span.size();
+        for (const UsersPart &span : usersRead.parts())
+            count += span.profiles.size();
         users.reserve(count);
-        for (const auto &span : usersRead.parts()) {
-            for (const auto &[id, profile] : span)
-                users.emplace(bytesOf(id), &profile);
+        for (const UsersPart &span : usersRead.parts()) {
+            size_t from = 0;
+            for (size_t i = 0; i < span.profiles.size(); ++i) {
+                users.emplace(std::string_view(span.ids).substr(from, span.idEnds[i] - from), &span.profiles[i]);
+                from = span.idEnds[i];
+            }
         }
     }
 
@@ -138,7 +152,7 @@ struct ChatStore::WholeListRead
     int64_t lastUser = 0;
     int64_t lastMembership = 0;
     int64_t lastChat = 0;
-    Spans<std::vector<std::pair<QByteArray, UserProfile>>> usersRead;
+    Spans<UsersPart> usersRead;
     std::unordered_map<std::string_view, const UserProfile *> users;
     Spans<std::vector<ChatMembers>> membersRead;
     std::unordered_map<std::string_view, QList<ChatMember> *> members;
@@ -211,10 +225,12 @@ void ChatStore::_readUsers(WholeListRead &read, int span)
     const auto [from, to] = spanOf(read.lastUser, span, read.usersRead.count());
     Statement rows = _db.cached("SELECT " VARNEL_USER_COLUMNS " FROM users u WHERE u.rowid BETWEEN ?1 AND ?2");
     rows.bind(from, to);
-    auto &users = read.usersRead[span];
+    WholeListRead::UsersPart &users = read.usersRead[span];
     while (rows.next()) {
         const QByteArray id = rows.utf8View(0);
-        users.emplace_back(QByteArray(id.constData(), id.size()), _user(rows, 0));
+        users.ids.append(id.constData(), size_t(id.size()));
+        users.idEnds.push_back(users.ids.size());
+        users.profiles.push_back(_user(rows, 0));
     }
 }
 
