@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,12 +170,14 @@ QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
     };
     if (_sliceReaders && _sliceReaders->onOneSnapshot(_db, *this, inSlices))
         return rows;
-    return _chatListRowsIn(viewer, 1, [this](const SliceReaders::SliceJob &job) { job(0, *this); });
+    return _chatListRowsIn(viewer, 1, SliceReaders::Each([this](const SliceReaders::SliceJob &job) { job(0, *this); }));
 }
 
 QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices, const SliceReaders::Each &each)
 {
-    WholeListRead read(viewer, slices);
+    // Shared with the slices' end job, which runs after this returns.
+    const auto shared = std::make_shared<WholeListRead>(viewer, slices);
+    WholeListRead &read = *shared;
     Statement hides = _db.cached("SELECT EXISTS (SELECT 1 FROM hidden_messages WHERE viewer = ?)");
     hides.bind(viewer);
     hides.next();
@@ -216,7 +219,7 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
     }
     _listedMembers = std::move(listed);
     // Each slice frees what it made, on its own thread, where the allocator takes it back quickest.
-    each([&read](int slice, ChatStore &) { read.freeReadBy(slice); });
+    each.atEnd([shared](int slice, ChatStore &) { shared->freeReadBy(slice); });
     return out;
 }
 

@@ -156,9 +156,12 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
         if (snapshot)
             sqlite3_snapshot_free(snapshot);
     }
-    const auto endAll = [this, &handles] {
+    SliceJob endJob;
+    const auto endAll = [this, &handles, &endJob, &hereStore] {
         _onAll(
-            [&handles](int helper, AppDatabase *, ChatStore *) {
+            [&handles, &endJob](int helper, AppDatabase *, ChatStore *store) {
+                if (endJob && store)
+                    endJob(helper + 1, *store);
                 if (sqlite3 *handle = handles[size_t(helper) + 1]) {
                     endRead(handle);
                     // Any commit elsewhere empties a reader's page cache before its next read,
@@ -166,7 +169,9 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
                     sqlite3_db_release_memory(handle);
                 }
             },
-            [&handles] {
+            [&handles, &endJob, &hereStore] {
+                if (endJob)
+                    endJob(0, hereStore);
                 if (handles[0])
                     endRead(handles[0]);
             });
@@ -175,13 +180,17 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
         endAll();
         return false;
     }
-    const Each each = [this, &hereStore](const SliceJob &job) {
-        _onAll([&job](int helper, AppDatabase *, ChatStore *store) { job(helper + 1, *store); },
-               [&job, &hereStore] { job(0, hereStore); });
-    };
+    const Each each(
+        [this, &hereStore](const SliceJob &job) {
+            _onAll([&job](int helper, AppDatabase *, ChatStore *store) { job(helper + 1, *store); },
+                   [&job, &hereStore] { job(0, hereStore); });
+        },
+        [&endJob](SliceJob job) { endJob = std::move(job); });
     try {
         read(each);
     } catch (...) {
+        // A failed read's end job may use what the failure took away.
+        endJob = nullptr;
         endAll();
         throw;
     }

@@ -24,9 +24,32 @@ class SliceReaders
 public:
     using Connect = std::function<std::unique_ptr<AppDatabase>()>;
     using SliceJob = std::function<void(int slice, ChatStore &store)>;
-    // Runs the job on every slice at once, slice 0 on the caller's store, and returns once all
-    // have finished; then rethrows the first slice's exception, if any threw.
-    using Each = std::function<void(const SliceJob &job)>;
+    // each(job) runs the job on every slice at once, slice 0 on the caller's store, and returns
+    // once all have finished; then rethrows the first slice's exception, if any threw.
+    class Each
+    {
+    public:
+        // `atEnd` keeps a job for the read's end; without it an end job runs at once.
+        explicit Each(std::function<void(const SliceJob &job)> run, std::function<void(SliceJob job)> atEnd = {})
+            : _run(std::move(run)), _atEnd(std::move(atEnd))
+        {
+        }
+        void operator()(const SliceJob &job) const { _run(job); }
+        // Runs the job on every slice in the turn that ends the slices' reads, after the read
+        // has returned (what it uses must outlive the read): for what each slice leaves to free
+        // on its own thread, without a turn of its own. It must not throw.
+        void atEnd(SliceJob job) const
+        {
+            if (_atEnd)
+                _atEnd(std::move(job));
+            else
+                _run(job);
+        }
+
+    private:
+        std::function<void(const SliceJob &)> _run;
+        std::function<void(SliceJob)> _atEnd;
+    };
 
     // On eight cores six helpers read the chat list in 0.8 of the time four take; each
     // keeps several MiB of allocator arena for the rest of the run.

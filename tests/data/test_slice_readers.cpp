@@ -33,7 +33,8 @@ class TestSliceReaders : public QObject
 
 private Q_SLOTS:
     // Every slice runs once, each on a connection of its own, and all see the same file: one
-    // whose log has commits, and one reopened with an empty log, which offers no snapshot.
+    // whose log has commits, and one reopened with an empty log, which offers no snapshot. The
+    // end job runs on every slice after the read has returned, and no read stays open.
     void everySliceRunsOnceOnItsOwnConnection_data()
     {
         QTest::addColumn<bool>("reopened");
@@ -63,6 +64,8 @@ private Q_SLOTS:
         std::set<int> slices;
         std::set<ChatStore *> stores;
         std::set<int64_t> seen;
+        bool returned = false;
+        std::set<int> endedAfterTheRead;
         QVERIFY(readers.onOneSnapshot(*db, here, [&](const SliceReaders::Each &each) {
             each([&](int slice, ChatStore &store) {
                 const std::lock_guard lock(mutex);
@@ -74,8 +77,15 @@ private Q_SLOTS:
                 const std::lock_guard lock(mutex);
                 seen.insert(chats);
             });
+            each.atEnd([&](int slice, ChatStore &) {
+                const std::lock_guard lock(mutex);
+                if (returned)
+                    endedAfterTheRead.insert(slice);
+            });
+            returned = true;
         }));
         QCOMPARE(slices, (std::set<int>{0, 1, 2, 3}));
+        QCOMPARE(endedAfterTheRead, slices);
         QCOMPARE(stores.size(), size_t(4));
         QVERIFY(stores.contains(&here));
         QCOMPARE(seen, (std::set<int64_t>{1}));
