@@ -72,6 +72,16 @@ private:
     std::atomic<int> _next = 0;
 };
 
+// One turn of the slices, each reading spans until none is left.
+template <typename Part, typename Read>
+void eachSpan(const SliceReaders::Each &each, Spans<Part> &spans, const Read &read)
+{
+    each([&spans, &read](int slice, ChatStore &store) {
+        while (const std::optional<int> span = spans.take(slice))
+            read(store, *span);
+    });
+}
+
 int64_t lastRowid(AppDatabase &db, const char *sql)
 {
     Statement row = db.cached(sql);
@@ -188,21 +198,12 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
     read.lastMembership = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chat_members");
     read.lastChat = lastRowid(_db, "SELECT COALESCE(max(rowid), 0) FROM chats");
 
-    each([&read](int slice, ChatStore &store) {
-        while (const std::optional<int> span = read.usersRead.take(slice))
-            store._readUsers(read, *span);
-    });
+    eachSpan(each, read.usersRead, [&read](ChatStore &store, int span) { store._readUsers(read, span); });
     read.indexUsers();
-    each([&read](int slice, ChatStore &store) {
-        while (const std::optional<int> span = read.membersRead.take(slice))
-            store._readMembers(read, *span);
-    });
+    eachSpan(each, read.membersRead, [&read](ChatStore &store, int span) { store._readMembers(read, span); });
     read.joinMembers();
     read.before = &_listedMembers;
-    each([&read](int slice, ChatStore &store) {
-        while (const std::optional<int> span = read.rowsRead.take(slice))
-            store._readChatRows(read, *span);
-    });
+    eachSpan(each, read.rowsRead, [&read](ChatStore &store, int span) { store._readChatRows(read, span); });
 
     qsizetype chats = 0;
     for (const QList<ChatListRow> &span : read.rowsRead.parts())
