@@ -200,8 +200,9 @@ private:
     void _readUsers(WholeListRead &read, int span);
     void _readMembers(WholeListRead &read, int span);
     void _readChatRows(WholeListRead &read, int span);
-    // The members of each chat as the last whole list read built them.
-    QHash<QString, QList<ChatMember>> _listedMembers;
+    // The members of each chat as the last whole list read built them, by the chat's rowid (one
+    // used again by a new chat finds members that compare unequal, or equal and as good).
+    QHash<int64_t, QList<ChatMember>> _listedMembers;
     Message _message(const Statement &row, const QString &viewer, const QList<ChatMember> &members);
     // Without attachments and reactions; its columns start at `first`.
     Message _messageRow(const Statement &row, int first, const QString &viewer, const QList<ChatMember> &members);

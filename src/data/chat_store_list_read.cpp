@@ -168,7 +168,7 @@ struct ChatStore::WholeListRead
     Spans<std::vector<ChatMembers>> membersRead;
     std::unordered_map<std::string_view, QList<ChatMember> *> members;
     // Each chat's members as the last whole read built them.
-    const QHash<QString, QList<ChatMember>> *before = nullptr;
+    const QHash<int64_t, QList<ChatMember>> *before = nullptr;
     Spans<QList<ChatListRow>> rowsRead;
 };
 
@@ -210,11 +210,11 @@ QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices,
         chats += span.size();
     QList<ChatListRow> out;
     out.reserve(chats);
-    QHash<QString, QList<ChatMember>> listed;
+    QHash<int64_t, QList<ChatMember>> listed;
     listed.reserve(chats);
     for (QList<ChatListRow> &span : read.rowsRead.parts()) {
         for (ChatListRow &row : span) {
-            listed.insert(row.chat.id, row.chat.members);
+            listed.insert(row.rowid, row.chat.members);
             out.append(std::move(row));
         }
     }
@@ -295,7 +295,7 @@ void ChatStore::_readChatRows(WholeListRead &read, int span)
         QList<ChatMember> members = found != read.members.end() ? *found->second : QList<ChatMember>();
         // Members equal to the last whole read's are handed out as that read's own list: whoever
         // compares the two reads' rows sees the same list at once.
-        const auto before = read.before->constFind(rows.text(0));
+        const auto before = read.before->constFind(rows.int64(rows.columnCount() - 1));
         if (before != read.before->cend() && *before == members)
             members = *before;
         // A tail the viewer hid: this chat's last message is found among its messages.

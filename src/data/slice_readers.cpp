@@ -8,13 +8,20 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <latch>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace {
+
+// The first turn of a read found a helper that could not read the caller's state of the file.
+struct NotShared
+{
+};
 
 // Ends a read transaction; a read has nothing to lose, so a failure is left to the next BEGIN.
 void endRead(sqlite3 *db)
@@ -35,7 +42,7 @@ struct SliceReaders::Helper
     {
         {
             const std::lock_guard lock(mutex);
-            job = std::move(next);
+            jobs.push_back(std::move(next));
             if (!thread.joinable())
                 thread = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
         }
@@ -50,13 +57,15 @@ struct SliceReaders::Helper
             Job next;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, stop, [this] { return bool(job); });
-                if (stop.stop_requested())
+                wake.wait(lock, stop, [this] { return !jobs.empty(); });
+                // Only a read's end can be left when the helpers stop: it still ends the read
+                // and frees what the read left.
+                if (jobs.empty())
                     break;
-                next = std::move(job);
-                job = nullptr;
+                next = std::move(jobs.front());
+                jobs.pop_front();
             }
-            if (!db) {
+            if (!db && !stop.stop_requested()) {
                 try {
                     db = connect();
                     store = std::make_unique<ChatStore>(*db);
@@ -76,7 +85,7 @@ struct SliceReaders::Helper
     Connect connect;
     std::mutex mutex;
     std::condition_variable_any wake;
-    Job job;
+    std::deque<Job> jobs;
     // Last, so that it is stopped and joined before what it uses goes.
     std::jthread thread;
 };
@@ -129,71 +138,107 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
     sqlite3 *hereDb = here.db();
     if (_helpers.empty() || !hereDb || here.inTransaction())
         return false;
-    // Each connection opens a read transaction of its own; they share one state of the file
-    // when their snapshots compare equal. A write-ahead log with no commit in it yet offers no
-    // snapshot: then none must, and all read the database file, which cannot change while they
-    // do (a reader of the bare file holds off every checkpoint).
-    std::vector<sqlite3 *> handles(_helpers.size() + 1, nullptr);
-    std::vector<sqlite3_snapshot *> snapshots(handles.size(), nullptr);
-    std::vector<int> opened(handles.size(), SQLITE_ERROR);
-    const auto begin = [&handles, &snapshots, &opened](size_t at, sqlite3 *handle) {
-        if (!handle || sqlite3_exec(handle, "BEGIN; SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr)
-                != SQLITE_OK)
-            return;
-        handles[at] = handle;
-        opened[at] = sqlite3_snapshot_get(handle, "main", &snapshots[at]);
-    };
-    _onAll([&begin](int helper, AppDatabase *db, ChatStore *) { begin(size_t(helper) + 1, db ? db->db() : nullptr); },
-           [&begin, hereDb] { begin(0, hereDb); });
-    bool shared = std::find(handles.begin(), handles.end(), nullptr) == handles.end();
-    for (size_t i = 0; i < handles.size() && shared; ++i) {
-        if (opened[i] != opened[0] || (opened[i] != SQLITE_OK && opened[i] != SQLITE_ERROR))
-            shared = false;
-        else if (opened[i] == SQLITE_OK && sqlite3_snapshot_cmp(snapshots[i], snapshots[0]) != 0)
-            shared = false;
-    }
-    for (sqlite3_snapshot *snapshot : snapshots) {
-        if (snapshot)
-            sqlite3_snapshot_free(snapshot);
-    }
-    SliceJob endJob;
-    const auto endAll = [this, &handles, &endJob, &hereStore] {
-        _onAll(
-            [&handles, &endJob](int helper, AppDatabase *, ChatStore *store) {
-                if (endJob && store)
-                    endJob(helper + 1, *store);
-                if (sqlite3 *handle = handles[size_t(helper) + 1]) {
-                    endRead(handle);
-                    // Any commit elsewhere empties a reader's page cache before its next read,
-                    // so a helper's pages would only hold memory until then.
-                    sqlite3_db_release_memory(handle);
-                }
-            },
-            [&handles, &endJob, &hereStore] {
-                if (endJob)
-                    endJob(0, hereStore);
-                if (handles[0])
-                    endRead(handles[0]);
-            });
-    };
-    if (!shared) {
-        endAll();
+    // The caller's read opens first and takes its snapshot, which the helpers open in the read's
+    // first turn: they read the caller's state of the file whatever was committed since, and need
+    // no turn of their own to begin. A snapshot taken by the call that opens the read is kept from
+    // checkpoints until the read ends.
+    if (sqlite3_exec(hereDb, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_snapshot *taken = nullptr;
+    const int taking = sqlite3_snapshot_get(hereDb, "main", &taken);
+    const std::unique_ptr<sqlite3_snapshot, void (*)(sqlite3_snapshot *)> snapshot(
+        taking == SQLITE_OK ? taken : nullptr, sqlite3_snapshot_free);
+    // A write-ahead log with no commit in it yet offers no snapshot: then all read the database
+    // file, which cannot change while they do (a reader of the bare file holds off every
+    // checkpoint), as long as no helper finds a snapshot either.
+    if (taking != SQLITE_OK
+        && (taking != SQLITE_ERROR
+            || sqlite3_exec(hereDb, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        endRead(hereDb);
         return false;
     }
+    // The connections with a read to end, the caller's first.
+    std::vector<sqlite3 *> handles(_helpers.size() + 1, nullptr);
+    handles[0] = hereDb;
+    // Whether a helper now reads what the caller reads. Its connection reads first (one that never
+    // read may not know the file is in WAL mode, and then cannot open a snapshot).
+    const auto join = [&handles, &snapshot, taking](int helper, AppDatabase *db) {
+        sqlite3 *handle = db ? db->db() : nullptr;
+        if (!handle || sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        handles[size_t(helper) + 1] = handle;
+        if (sqlite3_exec(handle, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        if (snapshot)
+            return sqlite3_snapshot_open(handle, "main", snapshot.get()) == SQLITE_OK;
+        sqlite3_snapshot *found = nullptr;
+        const int finding = sqlite3_snapshot_get(handle, "main", &found);
+        if (finding == SQLITE_OK)
+            sqlite3_snapshot_free(found);
+        return finding == taking;
+    };
+    std::vector<char> joined(_helpers.size(), 0);
+    bool first = true;
+    SliceJob endJob;
     const Each each(
-        [this, &hereStore](const SliceJob &job) {
-            _onAll([&job](int helper, AppDatabase *, ChatStore *store) { job(helper + 1, *store); },
-                   [&job, &hereStore] { job(0, hereStore); });
+        [this, &hereStore, &join, &joined, &first](const SliceJob &job) {
+            if (!std::exchange(first, false)) {
+                _onAll([&job](int helper, AppDatabase *, ChatStore *store) { job(helper + 1, *store); },
+                       [&job, &hereStore] { job(0, hereStore); });
+                return;
+            }
+            std::exception_ptr failed;
+            try {
+                _onAll(
+                    [&job, &join, &joined](int helper, AppDatabase *db, ChatStore *store) {
+                        joined[size_t(helper)] = join(helper, db) ? 1 : 0;
+                        if (joined[size_t(helper)] == 1)
+                            job(helper + 1, *store);
+                    },
+                    [&job, &hereStore] { job(0, hereStore); });
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            if (std::find(joined.begin(), joined.end(), 0) != joined.end())
+                throw NotShared();
+            if (failed)
+                std::rethrow_exception(failed);
         },
         [&endJob](SliceJob job) { endJob = std::move(job); });
     try {
         read(each);
+    } catch (const NotShared &) {
+        _endReads(handles, nullptr, hereStore);
+        return false;
     } catch (...) {
         // A failed read's end job may use what the failure took away.
-        endJob = nullptr;
-        endAll();
+        _endReads(handles, nullptr, hereStore);
         throw;
     }
-    endAll();
+    _endReads(handles, endJob, hereStore);
     return true;
+}
+
+void SliceReaders::_endReads(const std::vector<sqlite3 *> &handles, const SliceJob &endJob, ChatStore &hereStore)
+{
+    // The helpers end theirs on their own threads after the caller has gone on; each one's next
+    // job comes after, so the next read starts on what its end has freed.
+    for (size_t i = 0; i < _helpers.size(); ++i) {
+        if (!handles[i + 1] && !endJob)
+            continue;
+        _helpers[i]->post([began = handles[i + 1] != nullptr, endJob, slice = int(i) + 1](AppDatabase *db,
+                                                                                          ChatStore *store) {
+            if (endJob && store)
+                endJob(slice, *store);
+            if (began && db && db->db()) {
+                endRead(db->db());
+                // Any commit elsewhere empties a reader's page cache before its next read, so a
+                // helper's pages would only hold memory until then.
+                sqlite3_db_release_memory(db->db());
+            }
+        });
+    }
+    if (endJob)
+        endJob(0, hereStore);
+    endRead(handles[0]);
 }

@@ -7,6 +7,7 @@
 
 class AppDatabase;
 class ChatStore;
+struct sqlite3;
 
 // A few more connections to one file, each on a thread of its own with a ChatStore of its own,
 // for a read split into slices that run at once (the whole chat list, which one connection
@@ -35,9 +36,10 @@ public:
         {
         }
         void operator()(const SliceJob &job) const { _run(job); }
-        // Runs the job on every slice in the turn that ends the slices' reads, after the read
-        // has returned (what it uses must outlive the read): for what each slice leaves to free
-        // on its own thread, without a turn of its own. It must not throw.
+        // Runs the job on every slice where the slices' reads end, after the read has returned:
+        // on the caller's slice before onOneSnapshot returns, on the helpers' on their threads
+        // after it has (what it uses must outlive the read). For what each slice leaves to free
+        // on its own thread, with no turn of its own. It must not throw.
         void atEnd(SliceJob job) const
         {
             if (_atEnd)
@@ -65,10 +67,12 @@ public:
     int slices() const { return int(_helpers.size()) + 1; }
 
     // Runs read(each) with `here` (the caller's connection, `hereStore` its store) and every
-    // helper inside read transactions on one snapshot. Returns false, having run nothing, when
-    // there is none to share: `here` is inside a transaction (its own writes would be missing
-    // from the others), a helper cannot connect, or the file has no snapshot to offer (a write-
-    // ahead log with no commit in it yet). The caller then reads alone.
+    // helper inside read transactions on one snapshot, the caller's. Returns false when there is
+    // none to share, and the caller then reads alone: at once, having run nothing, when `here` is
+    // inside a transaction (its own writes would be missing from the others) or there is no
+    // helper; after the first each() when a helper could not join the caller's read (it cannot
+    // connect, or the file offered no snapshot and then changed). That each() then throws out of
+    // read, and what read did so far must be dropped.
     bool onOneSnapshot(AppDatabase &here, ChatStore &hereStore, const std::function<void(const Each &each)> &read);
 
     // As many helpers as this machine has cores to spare beside the caller's and the UI
@@ -81,6 +85,9 @@ private:
     // returns once all have finished, with the first exception (the caller's first).
     void _onAll(const std::function<void(int helper, AppDatabase *db, ChatStore *store)> &job,
                 const std::function<void()> &alsoHere);
+    // Ends the reads begun on `handles` (the caller's first; null where none began), running
+    // endJob, if any, on every slice first.
+    void _endReads(const std::vector<sqlite3 *> &handles, const SliceJob &endJob, ChatStore &hereStore);
 
     std::vector<std::unique_ptr<Helper>> _helpers;
 };

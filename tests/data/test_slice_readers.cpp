@@ -34,7 +34,8 @@ class TestSliceReaders : public QObject
 private Q_SLOTS:
     // Every slice runs once, each on a connection of its own, and all see the same file: one
     // whose log has commits, and one reopened with an empty log, which offers no snapshot. The
-    // end job runs on every slice after the read has returned, and no read stays open.
+    // end job runs on every slice after the read has returned, before the next read, and no read
+    // stays open.
     void everySliceRunsOnceOnItsOwnConnection_data()
     {
         QTest::addColumn<bool>("reopened");
@@ -59,13 +60,13 @@ private Q_SLOTS:
             db->exec("COMMIT");
         }
         ChatStore here(*db);
-        SliceReaders readers(db->attacher(), 3);
         std::mutex mutex;
         std::set<int> slices;
         std::set<ChatStore *> stores;
         std::set<int64_t> seen;
         bool returned = false;
         std::set<int> endedAfterTheRead;
+        SliceReaders readers(db->attacher(), 3);
         QVERIFY(readers.onOneSnapshot(*db, here, [&](const SliceReaders::Each &each) {
             each([&](int slice, ChatStore &store) {
                 const std::lock_guard lock(mutex);
@@ -85,24 +86,53 @@ private Q_SLOTS:
             returned = true;
         }));
         QCOMPARE(slices, (std::set<int>{0, 1, 2, 3}));
-        QCOMPARE(endedAfterTheRead, slices);
         QCOMPARE(stores.size(), size_t(4));
         QVERIFY(stores.contains(&here));
         QCOMPARE(seen, (std::set<int64_t>{1}));
-        // The read transactions are over: a write on another connection goes through.
         QCOMPARE(sqlite3_get_autocommit(db->db()), 1);
+        std::set<int> endedBeforeTheNextRead;
+        QVERIFY(readers.onOneSnapshot(*db, here, [&](const SliceReaders::Each &each) {
+            each([&](int, ChatStore &) {
+                const std::lock_guard lock(mutex);
+                endedBeforeTheNextRead = endedAfterTheRead;
+            });
+        }));
+        QCOMPARE(endedBeforeTheNextRead, slices);
+        // The read transactions are over: a write on another connection goes through.
         auto other = AppDatabase::attach(file.path(), TempDatabase::key());
         other->cached("INSERT INTO meta (key, value) VALUES ('after', 'read')").run();
     }
 
-    // A commit that lands after the caller's read began but before a helper's: the helpers
-    // would see another state of the file, so the read is not run and the caller reads alone.
-    void aCommitBetweenTheReadsStartsMeansReadingAlone()
+    // A commit that lands after the caller's read began but before a helper joins it: the helper
+    // still reads the caller's state of the file. A file that offered no snapshot (an empty log)
+    // cannot be read so: then the caller reads alone.
+    void aCommitBeforeAHelperJoinsIsNotSeen_data()
     {
-        StoreFixture f;
-        f.chat(QStringLiteral("one"), {me});
-        sqlite3 *hereHandle = f.db->db();
-        const QString path = f.file.path();
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("commits in the log") << false << true;
+        QTest::newRow("empty log") << true << false;
+    }
+
+    void aCommitBeforeAHelperJoinsIsNotSeen()
+    {
+        QFETCH(bool, reopened);
+        QFETCH(bool, shared);
+        TempDatabase file;
+        std::unique_ptr<AppDatabase> db = file.open();
+        {
+            ChatStore writer(*db);
+            writer.upsertChat(QStringLiteral("one"), ChatType::group, QStringLiteral("before"), me, StoreFixture::at(0),
+                              StoreFixture::at(0));
+            writer.addMember(QStringLiteral("one"), me);
+        }
+        if (reopened) {
+            db->close();
+            db = file.open();
+        }
+        ChatStore here(*db);
+        sqlite3 *hereHandle = db->db();
+        const QString path = file.path();
         bool raced = false;
         const SliceReaders::Connect connect = [hereHandle, path, &raced] {
             // The caller's read is open: commit under it, then join.
@@ -116,16 +146,31 @@ private Q_SLOTS:
             return AppDatabase::attach(path, TempDatabase::key());
         };
         SliceReaders readers(connect, 1);
-        bool ran = false;
-        QVERIFY(!readers.onOneSnapshot(*f.db, f.store, [&ran](const SliceReaders::Each &) { ran = true; }));
+        std::mutex mutex;
+        std::set<QString> titles;
+        int turns = 0;
+        const auto readTitles = [&](const SliceReaders::Each &each) {
+            each([&](int, ChatStore &store) {
+                const std::optional<Chat> chat = store.getChat(QStringLiteral("one"), me);
+                const std::lock_guard lock(mutex);
+                titles.insert(chat ? chat->title : QStringLiteral("none"));
+            });
+            ++turns;
+        };
+        QCOMPARE(readers.onOneSnapshot(*db, here, readTitles), shared);
         QVERIFY(raced);
-        QVERIFY(!ran);
+        QCOMPARE(turns, shared ? 1 : 0);
+        if (shared)
+            QCOMPARE(titles, (std::set<QString>{QStringLiteral("before")}));
         QCOMPARE(sqlite3_get_autocommit(hereHandle), 1);
         // The next read has the helper connected already and shares one state again.
-        QVERIFY(readers.onOneSnapshot(*f.db, f.store, [&ran](const SliceReaders::Each &) { ran = true; }));
-        QVERIFY(ran);
+        titles.clear();
+        QVERIFY(readers.onOneSnapshot(*db, here, readTitles));
+        QCOMPARE(titles, (std::set<QString>{QStringLiteral("raced")}));
     }
 
+    // No helper, or a read inside a transaction: nothing runs. A helper that cannot connect
+    // stops the read at its first turn.
     void noSharedReadInsideATransactionOrWithoutAHelper()
     {
         StoreFixture f;
@@ -133,10 +178,16 @@ private Q_SLOTS:
         const auto never = [](const SliceReaders::Each &) { QFAIL("the read ran"); };
         SliceReaders readers(f.db->attacher(), 2);
         f.db->tx([&] { QVERIFY(!readers.onOneSnapshot(*f.db, f.store, never)); });
-        SliceReaders unreachable([]() -> std::unique_ptr<AppDatabase> { throw std::runtime_error("no file"); }, 2);
-        QVERIFY(!unreachable.onOneSnapshot(*f.db, f.store, never));
         SliceReaders none(f.db->attacher(), 0);
         QVERIFY(!none.onOneSnapshot(*f.db, f.store, never));
+        SliceReaders unreachable([]() -> std::unique_ptr<AppDatabase> { throw std::runtime_error("no file"); }, 2);
+        int turns = 0;
+        QVERIFY(!unreachable.onOneSnapshot(*f.db, f.store, [&turns](const SliceReaders::Each &each) {
+            each([](int, ChatStore &) { });
+            ++turns;
+        }));
+        QCOMPARE(turns, 0);
+        QCOMPARE(sqlite3_get_autocommit(f.db->db()), 1);
         QCOMPARE(countOn(*f.db), 1);
     }
 
