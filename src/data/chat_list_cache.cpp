@@ -76,7 +76,7 @@ void ChatListCache::refresh(ViewerList &list, const std::optional<QStringList> &
     list.shown[0].reset();
     list.shown[1].reset();
     if (!changed || changed->size() > kMaxChatReads) {
-            keepAll(list, source.all());
+        keepAll(list, source.all());
         return;
     }
     for (const QString &chatId : *changed) {

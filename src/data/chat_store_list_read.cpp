@@ -269,14 +269,17 @@ void ChatStore::_readMembers(WholeListRead &read, int span)
         const QByteArray userId = rows.utf8View(1);
         const auto user = read.users.find(bytesOf(userId));
         const bool known = user != read.users.end();
-        const QString id = known ? user->second->id : rows.text(1);
-        chats[current].members.append(ChatMember{
-            .userId = id,
+        // Each copy of a shared profile's text counts on memory that other slices count on too:
+        // the id is copied only where the member keeps it.
+        ChatMember member{
+            .userId = known ? user->second->id : rows.text(1),
             .role = rows.int64(2) == 1 ? defaultRole : rows.text(3),
             .lastReadSeq = rows.int64(4),
             .lastDeliveredSeq = rows.int64(5),
-            .user = known ? *user->second : chat_store_rows::unknownUser(id),
-        });
+            .user = {},
+        };
+        member.user = known ? *user->second : chat_store_rows::unknownUser(member.userId);
+        chats[current].members.append(std::move(member));
     }
 }
 
