@@ -4,6 +4,8 @@
 #include "data/chat_store.h"
 #include "data/database.h"
 
+#include <QThread>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -100,8 +102,9 @@ SliceReaders::~SliceReaders() = default;
 
 int SliceReaders::helpersForThisMachine()
 {
-    // The helpers, the caller's thread and the UI thread each keep a core.
-    return std::clamp(int(std::thread::hardware_concurrency()) - 2, 0, kMostHelpers);
+    // The helpers, the caller's thread and the UI thread each keep a core: of the cores this
+    // process may run on (a container or an affinity mask may give it fewer than the machine has).
+    return std::clamp(QThread::idealThreadCount() - 2, 0, kMostHelpers);
 }
 
 void SliceReaders::_onAll(const std::function<void(int helper, AppDatabase *db, ChatStore *store)> &job,
