@@ -139,7 +139,9 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
                                  const std::function<void(const Each &each)> &read)
 {
     sqlite3 *hereDb = here.db();
-    if (_helpers.empty() || !hereDb || here.inTransaction())
+    // A statement stepped and not reset also holds a read open, and a snapshot taken inside one
+    // could be checkpointed away.
+    if (_helpers.empty() || !hereDb || here.inTransaction() || sqlite3_txn_state(hereDb, nullptr) != SQLITE_TXN_NONE)
         return false;
     // The caller's read opens first and takes its snapshot, which the helpers open in the read's
     // first turn: they read the caller's state of the file whatever was committed since, and need
@@ -182,9 +184,13 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
     };
     std::vector<char> joined(_helpers.size(), 0);
     bool first = true;
+    // Stays so even if read catches what each() throws: no later turn runs, and the read is dropped.
+    bool notShared = false;
     SliceJob endJob;
     const Each each(
-        [this, &hereStore, &join, &joined, &first](const SliceJob &job) {
+        [this, &hereStore, &join, &joined, &first, &notShared](const SliceJob &job) {
+            if (notShared)
+                throw NotShared();
             if (!std::exchange(first, false)) {
                 _onAll([&job](int helper, AppDatabase *, ChatStore *store) { job(helper + 1, *store); },
                        [&job, &hereStore] { job(0, hereStore); });
@@ -202,10 +208,14 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
             } catch (...) {
                 failed = std::current_exception();
             }
-            if (std::find(joined.begin(), joined.end(), 0) != joined.end())
-                throw NotShared();
+            // A job that failed read the caller's snapshot (a helper that did not join ran none):
+            // its failure is the read's, not a reason to read again alone.
             if (failed)
                 std::rethrow_exception(failed);
+            if (std::find(joined.begin(), joined.end(), 0) != joined.end()) {
+                notShared = true;
+                throw NotShared();
+            }
         },
         [&endJob](SliceJob job) { endJob = std::move(job); });
     try {
@@ -218,6 +228,10 @@ bool SliceReaders::onOneSnapshot(AppDatabase &here, ChatStore &hereStore,
         _endReads(handles, nullptr, hereStore);
         throw;
     }
+    if (notShared) {
+        _endReads(handles, nullptr, hereStore);
+        return false;
+    }
     _endReads(handles, endJob, hereStore);
     return true;
 }
@@ -227,13 +241,13 @@ void SliceReaders::_endReads(const std::vector<sqlite3 *> &handles, const SliceJ
     // The helpers end theirs on their own threads after the caller has gone on; each one's next
     // job comes after, so the next read starts on what its end has freed.
     for (size_t i = 0; i < _helpers.size(); ++i) {
-        if (!handles[i + 1] && !endJob)
+        // A helper that began no read ran no job: it has nothing to end or free.
+        if (!handles[i + 1])
             continue;
-        _helpers[i]->post([began = handles[i + 1] != nullptr, endJob, slice = int(i) + 1](AppDatabase *db,
-                                                                                          ChatStore *store) {
+        _helpers[i]->post([endJob, slice = int(i) + 1](AppDatabase *db, ChatStore *store) {
             if (endJob && store)
                 endJob(slice, *store);
-            if (began && db && db->db()) {
+            if (db && db->db()) {
                 endRead(db->db());
                 // Any commit elsewhere empties a reader's page cache before its next read, so a
                 // helper's pages would only hold memory until then.

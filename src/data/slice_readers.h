@@ -36,9 +36,9 @@ public:
         {
         }
         void operator()(const SliceJob &job) const { _run(job); }
-        // Runs the job on every slice where the slices' reads end, after the read has returned:
-        // on the caller's slice before onOneSnapshot returns, on the helpers' on their threads
-        // after it has (what it uses must outlive the read). For what each slice leaves to free
+        // Runs the job on every slice that read, where the slices' reads end, after the read has
+        // returned: on the caller's slice before onOneSnapshot returns, on the helpers' on their
+        // threads after it has (what it uses must outlive the read). For what each slice leaves to free
         // on its own thread, with no turn of its own. It must not throw.
         void atEnd(SliceJob job) const
         {

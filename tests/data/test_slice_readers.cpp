@@ -25,6 +25,16 @@ int64_t countOn(AppDatabase &db)
     return row.int64(0);
 }
 
+// Whether every read on the file has ended: a checkpoint that empties the log waits for the
+// readers (a write would not: it goes through beside them).
+bool noReadOpen(const QString &path)
+{
+    auto other = AppDatabase::attach(path, TempDatabase::key());
+    Statement busy = other->cached("PRAGMA wal_checkpoint(TRUNCATE)");
+    busy.next();
+    return busy.int64(0) == 0;
+}
+
 } // namespace
 
 class TestSliceReaders : public QObject
@@ -98,9 +108,7 @@ private Q_SLOTS:
             });
         }));
         QCOMPARE(endedBeforeTheNextRead, slices);
-        // The read transactions are over: a write on another connection goes through.
-        auto other = AppDatabase::attach(file.path(), TempDatabase::key());
-        other->cached("INSERT INTO meta (key, value) VALUES ('after', 'read')").run();
+        QVERIFY(noReadOpen(file.path()));
     }
 
     // A commit that lands after the caller's read began but before a helper joins it: the helper
@@ -135,12 +143,13 @@ private Q_SLOTS:
         const QString path = file.path();
         bool raced = false;
         const SliceReaders::Connect connect = [hereHandle, path, &raced] {
-            // The caller's read is open: commit under it, then join.
+            // The caller's read is open: commit under it and checkpoint what may be, then join.
             while (sqlite3_txn_state(hereHandle, "main") != SQLITE_TXN_READ)
                 std::this_thread::yield();
             if (!raced) {
                 auto writer = AppDatabase::attach(path, TempDatabase::key());
                 writer->cached("UPDATE chats SET title = 'raced'").run();
+                writer->exec("PRAGMA wal_checkpoint(PASSIVE)");
                 raced = true;
             }
             return AppDatabase::attach(path, TempDatabase::key());
@@ -213,8 +222,7 @@ private Q_SLOTS:
         }
         QCOMPARE(finished.load(), 2);
         QCOMPARE(sqlite3_get_autocommit(f.db->db()), 1);
-        auto writer = AppDatabase::attach(f.file.path(), TempDatabase::key());
-        writer->cached("INSERT INTO meta (key, value) VALUES ('after', 'failure')").run();
+        QVERIFY(noReadOpen(f.file.path()));
         QCOMPARE(countOn(*f.db), 1);
     }
 };
