@@ -103,7 +103,8 @@ SliceReaders::~SliceReaders() = default;
 int SliceReaders::helpersForThisMachine()
 {
     // The helpers, the caller's thread and the UI thread each keep a core: of the cores this
-    // process may run on (a container or an affinity mask may give it fewer than the machine has).
+    // process may run on (an affinity mask or a container's CPU set may give it fewer than the
+    // machine has; a CPU quota is not seen).
     return std::clamp(QThread::idealThreadCount() - 2, 0, kMostHelpers);
 }
 
