@@ -54,9 +54,10 @@ public:
     };
 
     // On eight cores six helpers read the chat list in 0.8 of the time four take, and on
-    // fifteen nine in 0.8 of the time six take, for about 1 MiB more resident memory after
-    // start-up (each helper keeps an allocator arena for the rest of the run).
-    static constexpr int kMostHelpers = 9;
+    // fifteen nine in 0.8 of the time six take and twelve in 0.85 of the time nine take, each
+    // for little more resident memory after start-up (each helper keeps an allocator arena for
+    // the rest of the run).
+    static constexpr int kMostHelpers = 12;
 
     SliceReaders(Connect connect, int helpers);
     ~SliceReaders();
