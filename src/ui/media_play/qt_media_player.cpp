@@ -33,7 +33,9 @@ QtMediaPlayer::~QtMediaPlayer()
 {
     // The backend still sends state changes while it stops; nobody listens any more.
     _player.disconnect(this);
-    _player.stop();
+    // No stop() first: on a paused player it seeks back to the start, and the pipeline taken down
+    // while that seek refills it can crash libav's video decoder (gst-libav 1.22 drains at the end
+    // of the stream into a flushing pool and touches a null frame). The destructor stops it alone.
 }
 
 void QtMediaPlayer::load(const QString &path)
