@@ -425,15 +425,7 @@ bool isInsideFolder(const QString &folder, const QString &path)
 QByteArray readAndSeal(std::function<std::unique_ptr<AppDatabase>()> attach, QString password)
 {
     const std::unique_ptr<AppDatabase> db = attach();
-    db->exec("BEGIN");
-    try {
-        QByteArray file = sealTables(*db, password);
-        db->exec("COMMIT");
-        return file;
-    } catch (...) {
-        db->exec("ROLLBACK");
-        throw;
-    }
+    return db->read([&] { return sealTables(*db, password); });
 }
 
 // Runs on the worker, over a connection of its own: a large restore writes for many seconds,

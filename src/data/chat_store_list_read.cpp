@@ -7,8 +7,6 @@
 #include "data/chat_tails.h"
 #include "data/database.h"
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -183,24 +181,8 @@ QList<ChatListRow> ChatStore::_chatListRows(const QString &viewer)
     if (_sliceReaders && _sliceReaders->onOneSnapshot(_db, *this, inSlices))
         return rows;
     // Alone, its statements still read one state of the file.
-    const bool ownRead = !_db.inTransaction() && _db.db() && sqlite3_get_autocommit(_db.db()) != 0;
-    if (ownRead)
-        _db.exec("BEGIN");
-    try {
-        rows = _chatListRowsIn(viewer, 1, SliceReaders::Each([this](const SliceReaders::SliceJob &job) { job(0, *this); }));
-    } catch (...) {
-        if (ownRead) {
-            try {
-                _db.exec("ROLLBACK");
-            } catch (...) {
-                // A read has nothing to lose: the failure that matters is the one rethrown.
-            }
-        }
-        throw;
-    }
-    if (ownRead)
-        _db.exec("COMMIT");
-    return rows;
+    const SliceReaders::Each here([this](const SliceReaders::SliceJob &job) { job(0, *this); });
+    return _db.read([this, &viewer, &here] { return _chatListRowsIn(viewer, 1, here); });
 }
 
 QList<ChatListRow> ChatStore::_chatListRowsIn(const QString &viewer, int slices, const SliceReaders::Each &each)

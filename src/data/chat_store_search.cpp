@@ -7,8 +7,6 @@
 #include "data/database.h"
 #include "data/search_index.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -44,19 +42,9 @@ QString escapeLike(QString s)
 QList<Message> ChatStore::searchMessages(const QString &viewer, const QString &query,
                                          const std::optional<QString> &chatId)
 {
-    if (!sqlite3_get_autocommit(_db.db()))
-        return _searchMessages(viewer, query, chatId);
     // One read transaction: every pass reads the same messages, and the few hundred small reads
     // of the results (attachments, reactions) take the file's read lock once.
-    _db.exec("BEGIN");
-    try {
-        QList<Message> found = _searchMessages(viewer, query, chatId);
-        _db.exec("COMMIT");
-        return found;
-    } catch (...) {
-        _db.exec("ROLLBACK");
-        throw;
-    }
+    return _db.read([&] { return _searchMessages(viewer, query, chatId); });
 }
 
 QList<Message> ChatStore::_searchMessages(const QString &viewer, const QString &query,

@@ -218,6 +218,15 @@ void AppDatabase::beginTransaction()
     _connection->inTransaction = true;
 }
 
+bool AppDatabase::beginRead()
+{
+    sqlite3 *handle = live();
+    if (_connection->inTransaction || sqlite3_get_autocommit(handle) == 0)
+        return false;
+    exec("BEGIN");
+    return true;
+}
+
 void AppDatabase::commitTransaction()
 {
     exec("COMMIT");

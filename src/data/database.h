@@ -57,23 +57,18 @@ public:
     template <typename F>
     auto tx(F &&callback) -> std::invoke_result_t<F &>
     {
-        using Result = std::invoke_result_t<F &>;
-        static_assert(!IsTask<std::remove_cvref_t<Result>>::value,
-                      "a transaction callback must not be a coroutine");
         beginTransaction();
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                callback();
-                commitTransaction();
-            } else {
-                Result result = callback();
-                commitTransaction();
-                return result;
-            }
-        } catch (...) {
-            rollbackTransaction();
-            throw;
-        }
+        return endingTransaction(callback);
+    }
+    // Runs the callback inside one read transaction (BEGIN ... COMMIT), so that its statements
+    // read one state of the file; inside a transaction already, it just runs it. The callback must
+    // be synchronous, as for tx.
+    template <typename F>
+    auto read(F &&callback) -> std::invoke_result_t<F &>
+    {
+        if (!beginRead())
+            return callback();
+        return endingTransaction(callback);
     }
     bool inTransaction() const;
 
@@ -117,8 +112,32 @@ private:
     sqlite3 *live() const;
     Statement makeStatement(const char *sql, int length, bool keep);
     void beginTransaction();
+    // BEGIN unless the connection is inside a transaction; whether it began one.
+    bool beginRead();
     void commitTransaction();
     void rollbackTransaction() noexcept;
+    // Runs the callback inside the transaction just begun: commits after it, rolls back and
+    // rethrows on any exception.
+    template <typename F>
+    auto endingTransaction(F &callback) -> std::invoke_result_t<F &>
+    {
+        using Result = std::invoke_result_t<F &>;
+        static_assert(!IsTask<std::remove_cvref_t<Result>>::value,
+                      "a transaction callback must not be a coroutine");
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                callback();
+                commitTransaction();
+            } else {
+                Result result = callback();
+                commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
 
     std::shared_ptr<SqliteConnection> _connection;
     bool _encrypted;
