@@ -20,6 +20,10 @@
 inline void useProbeRendering()
 {
     qputenv("QSG_RENDER_LOOP", "basic");
+    // Without a refresh to pace it, the window waits 5 ms after every update request before it
+    // draws; that wait is idle time, not the frame's work, and a window paced by the display
+    // has no such wait.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
