@@ -45,7 +45,10 @@ Item {
     BubbleShape {
         objectName: "bubbleShape"
         anchors.fill: parent
-        anchors.margins: -margin
+        anchors.leftMargin: -leftMargin
+        anchors.rightMargin: -rightMargin
+        anchors.topMargin: -topMargin
+        anchors.bottomMargin: -bottomMargin
         color: body.row ? body.row.bubbleColor : "transparent"
         topLeft: body.corners.topLeft
         topRight: body.corners.topRight

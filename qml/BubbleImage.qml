@@ -52,7 +52,10 @@ Item {
         // Cut to the same corners as the picture.
         BubbleShape {
             anchors.fill: parent
-            anchors.margins: -margin
+            anchors.leftMargin: -leftMargin
+            anchors.rightMargin: -rightMargin
+            anchors.topMargin: -topMargin
+            anchors.bottomMargin: -bottomMargin
             color: Qt.rgba(0, 0, 0, 0.12)
             topLeft: image.topLeft
             topRight: image.topRight

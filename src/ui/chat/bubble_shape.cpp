@@ -66,15 +66,15 @@ QPainterPath BubbleShape::tailPath(double w, double h, bool outgoing)
 
 void BubbleShape::paint(QPainter *painter)
 {
-    const double w = width() - 2 * overhang;
-    const double h = height() - 2 * overhang;
+    const double w = width() - leftMargin() - rightMargin();
+    const double h = height() - topMargin() - bottomMargin();
     if (w <= 0 || h <= 0)
         return;
     QPainterPath shape = roundedRect(QRectF(0, 0, w, h), _topLeft, _topRight, _bottomRight, _bottomLeft);
     if (_tail)
         shape = shape.united(tailPath(w, h, _outgoing));
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(overhang, overhang);
+    painter->translate(leftMargin(), topMargin());
     painter->setPen(Qt::NoPen);
     if (_shadow) {
         // Black at alpha 22, one pixel down; a thin stroke of half that softens the edge like a

@@ -8,8 +8,9 @@
 
 // The painted body of a message bubble: per-corner radii, the tail of a run's last bubble and
 // the light theme's soft shadow. QPainter, because the software scene graph draws neither shader
-// effects nor per-corner rectangles. The item reaches `margin` beyond the bubble on every side,
-// where the tail and the shadow go; place it with anchors.margins: -margin.
+// effects nor per-corner rectangles. The item reaches beyond the bubble by its four margins, for
+// the tail, the shadow and the antialiased edges; place it with negative anchor margins. Every
+// pixel of the picture is drawn in every frame, so it reaches no further than that.
 class BubbleShape : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -22,14 +23,22 @@ class BubbleShape : public QQuickPaintedItem
     Q_PROPERTY(bool tail MEMBER _tail WRITE setTail NOTIFY shapeChanged)
     Q_PROPERTY(bool outgoing MEMBER _outgoing WRITE setOutgoing NOTIFY shapeChanged)
     Q_PROPERTY(bool shadow MEMBER _shadow WRITE setShadow NOTIFY shapeChanged)
-    Q_PROPERTY(double margin READ margin CONSTANT)
+    Q_PROPERTY(double leftMargin READ leftMargin NOTIFY shapeChanged)
+    Q_PROPERTY(double rightMargin READ rightMargin NOTIFY shapeChanged)
+    Q_PROPERTY(double topMargin READ topMargin CONSTANT)
+    Q_PROPERTY(double bottomMargin READ bottomMargin CONSTANT)
 
 public:
     explicit BubbleShape(QQuickItem *parent = nullptr);
 
-    // Room for the tail (8) and the shadow.
-    static constexpr double overhang = 10;
-    static double margin() { return overhang; }
+    // The tail's point is 8 beyond the side; the shadow lies 1 below with a soft edge.
+    static constexpr double tailReach = 10;
+    static constexpr double edgeReach = 2;
+    static constexpr double shadowReach = 3;
+    double leftMargin() const { return _tail && !_outgoing ? tailReach : edgeReach; }
+    double rightMargin() const { return _tail && _outgoing ? tailReach : edgeReach; }
+    static double topMargin() { return edgeReach; }
+    static double bottomMargin() { return shadowReach; }
 
     QColor color() const { return _color; }
     void setColor(const QColor &color);
