@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_state_fixture.h"
+#include "async_test.h"
 #include "home_fakes.h"
 #include "manual_view_timers.h"
 #include "online/online_repository_fixture.h"
@@ -94,7 +95,9 @@ private Q_SLOTS:
         home.setWindowWidth(1280);
         home.start();
         QTRY_VERIFY(!home.loading());
-        QCoro::waitFor(bob->repo().sendText(chat, u"over the wire"_s, std::nullopt));
+        // Bob learns of the chat from his own socket, which may come after Alice's.
+        QTRY_VERIFY(bob->repo().store().getChat(chat, bob->account().userId).has_value());
+        QCOMPARE(outcomeOf(bob->repo().sendText(chat, u"over the wire"_s, std::nullopt)), u"done"_s);
         QTRY_VERIFY([&] {
             _timers.advance(HomeState::reloadDebounceMs);
             return home.chats()->get(0).value(u"previewText"_s) == u"over the wire"_s;
