@@ -3,5 +3,6 @@
 
 class QQmlEngine;
 
-// What every engine that shows our views needs: the module's import path and the icon painter.
+// What every engine that shows our views needs: the module's import path, the icon painter and,
+// for every window made after it, text drawn in the system's own glyphs.
 void setUpEngine(QQmlEngine &engine);
