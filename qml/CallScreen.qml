@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Varnel.Ui
 
 // The whole-window view of a call: the peer over a darkened backdrop of their colours (or their
@@ -45,12 +44,12 @@ Item {
         }
     }
 
-    VideoOutput {
+    VideoView {
         id: remoteView
         objectName: "callRemoteVideo"
         anchors.fill: parent
         visible: screen.showsRemoteVideo
-        fillMode: VideoOutput.PreserveAspectCrop
+        crop: true
     }
     CallVideoFeed {
         renderer: screen.call.remoteRenderer

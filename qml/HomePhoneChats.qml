@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 import Varnel.Ui
 
 // The chats tab of the phone layout: one list under a pinned bar, a search header that scrolls

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Varnel.Ui
 
 // A video on a page of its own: it plays at once; the controls fade 3 s after the last touch
@@ -56,12 +55,11 @@ FocusScope {
         anchors.fill: parent
         color: "black"
     }
-    VideoOutput {
+    VideoView {
         id: output
         objectName: "videoOutput"
         anchors.fill: parent
         visible: player.initialised && !player.error
-        fillMode: VideoOutput.PreserveAspectFit
     }
     BubbleProgressRing {
         objectName: "videoLoading"

@@ -28,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QPointer>
 #include <QUrl>
@@ -63,9 +62,6 @@ AppWindow::AppWindow(AppEnvironment environment, DesktopSeams desktop)
     AttachmentOpener::installSaveAs([](QString sourcePath, QString suggestedName) {
         return saveFileAs(std::move(sourcePath), std::move(suggestedName), ::tr(QStringLiteral("save_as")));
     });
-    // Once per process: a later window (tests open several) would only be warned.
-    if (QQuickStyle::name() != QStringLiteral("Material"))
-        QQuickStyle::setStyle(QStringLiteral("Material"));
     installFonts();
     _engine = std::make_unique<QQmlApplicationEngine>();
     setUpEngine(*_engine);

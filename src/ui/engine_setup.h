@@ -3,6 +3,7 @@
 
 class QQmlEngine;
 
-// What every engine that shows our views needs: the module's import path, the icon painter and,
-// for every window made after it, text drawn in the system's own glyphs.
+// What every engine that shows our views needs, called before its first window: the module's
+// import path, the icon painter, the scene graph, the controls' style and text drawn in the
+// system's own glyphs.
 void setUpEngine(QQmlEngine &engine);

@@ -3,28 +3,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <algorithm>
-
-RoundVideoPicture::RoundVideoPicture(QQuickItem *parent)
-    : QQuickPaintedItem(parent), _sink(std::make_unique<QVideoSink>())
-{
-    setAntialiasing(true);
-    connect(_sink.get(), &QVideoSink::videoFrameChanged, this, &RoundVideoPicture::onFrame);
-    connect(&_pictures, &FramePictures::ready, this, &RoundVideoPicture::onPicture);
-}
-
-RoundVideoPicture::~RoundVideoPicture()
-{
-    _sink->disconnect(this);
-}
-
-QObject *RoundVideoPicture::videoSink() const
-{
-    return _sink.get();
-}
 
 void RoundVideoPicture::setFill(const QColor &fill)
 {
@@ -41,25 +21,6 @@ void RoundVideoPicture::setMirrored(bool mirrored)
         return;
     _mirrored = mirrored;
     Q_EMIT mirroredChanged();
-    update();
-}
-
-void RoundVideoPicture::onFrame(const QVideoFrame &frame)
-{
-    // An empty frame ends a stream; the last picture stays until the next one.
-    if (!frame.isValid())
-        return;
-    // Turned into a picture no larger than the item needs, away from the window's thread.
-    _pictures.setCover(FramePictures::devicePixels(*this));
-    _pictures.push(frame);
-}
-
-void RoundVideoPicture::onPicture(const QImage &picture)
-{
-    const bool first = _frame.isNull();
-    _frame = picture;
-    if (first)
-        Q_EMIT frameChanged();
     update();
 }
 
@@ -80,7 +41,8 @@ void RoundVideoPicture::paint(QPainter *painter)
     painter->setPen(Qt::NoPen);
     painter->setBrush(_fill);
     painter->drawEllipse(disc);
-    if (_frame.isNull())
+    const QImage picture = frame();
+    if (picture.isNull())
         return;
     QPainterPath circle;
     circle.addEllipse(disc);
@@ -89,5 +51,5 @@ void RoundVideoPicture::paint(QPainter *painter)
         painter->translate(disc.center().x() * 2, 0);
         painter->scale(-1, 1);
     }
-    painter->drawImage(disc, _frame, coveringSource(_frame.size()));
+    painter->drawImage(disc, picture, coveringSource(picture.size()));
 }
