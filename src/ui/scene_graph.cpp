@@ -9,25 +9,30 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
 
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-// The OpenGL renderer's name, or empty where no context can be made current.
-QByteArray openGlRenderer()
+// The OpenGL renderer's name; empty where there is no OpenGL at all, none where a context was
+// made but could not be asked (its surface would not take it).
+std::optional<QByteArray> openGlRenderer()
 {
     QOpenGLContext context;
     if (!context.create())
-        return {};
+        return QByteArray();
     QOffscreenSurface surface;
     surface.setFormat(context.format());
     surface.create();
     if (!surface.isValid() || !context.makeCurrent(&surface))
-        return {};
-    QByteArray name(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+        return std::nullopt;
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    std::optional<QByteArray> renderer;
+    if (name)
+        renderer = QByteArray(name);
     context.doneCurrent();
-    return name;
+    return renderer;
 }
 #endif
 
@@ -60,8 +65,9 @@ void SceneGraph::choose()
         return;
     // Elsewhere Qt Quick draws through Direct3D or Metal, which OpenGL says nothing about.
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-    const QByteArray renderer = openGlRenderer();
-    if (renderer.isEmpty() || isSoftwareRasteriser(renderer))
+    // Without OpenGL, Qt Quick's default would show nothing at all.
+    const std::optional<QByteArray> renderer = openGlRenderer();
+    if (renderer && (renderer->isEmpty() || isSoftwareRasteriser(*renderer)))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #endif
 }
