@@ -24,7 +24,8 @@ Item {
     readonly property bool hasText: !deleted && message.decryptFailed !== true
                                     && typeof message.text === "string" && message.text.length > 0
     readonly property bool mediaOnly: hasImages && !hasText && others.length === 0
-    readonly property bool showsBody: !(mediaOnly && !reactions.shown)
+    readonly property bool hasReactions: !deleted && !!message.reactions && message.reactions.length > 0
+    readonly property bool showsBody: !(mediaOnly && !hasReactions)
     readonly property string previewUrl: hasText && row && row.previews ? MessageText.firstUrl(message.text) : ""
 
     readonly property real limit: Math.max(0, Math.min(row ? row.maxBubbleWidth : 480, availableWidth))
@@ -90,8 +91,8 @@ Item {
                 // corners too when the images are all there is.
                 topLeft: first && !header.hasLines ? body.corners.topLeft : 0
                 topRight: first && !header.hasLines ? body.corners.topRight : 0
-                bottomLeft: last && body.mediaOnly && !reactions.shown ? body.corners.bottomLeft : 0
-                bottomRight: last && body.mediaOnly && !reactions.shown ? body.corners.bottomRight : 0
+                bottomLeft: last && body.mediaOnly && !body.hasReactions ? body.corners.bottomLeft : 0
+                bottomRight: last && body.mediaOnly && !body.hasReactions ? body.corners.bottomRight : 0
                 onTapped: body.row.openAttachment(modelData)
 
                 BubbleMetaChip {
@@ -118,24 +119,29 @@ Item {
         readonly property real naturalWidth: {
             let widest = 0
             if (body.deleted || body.undecryptable)
-                widest = Math.max(widest, unreadableLine.naturalWidth)
+                widest = Math.max(widest, unreadableLine.item ? unreadableLine.item.naturalWidth : 0)
             for (let i = 0; i < tiles.count; ++i) {
                 const tile = tiles.itemAt(i)
                 if (tile)
                     widest = Math.max(widest, tile.naturalWidth)
             }
             if (body.hasText)
-                widest = Math.max(widest, text.naturalWidth)
+                widest = Math.max(widest, text.item ? text.item.naturalWidth : 0)
             if (lonelyMeta.visible)
                 widest = Math.max(widest, lonelyMeta.width)
-            widest = Math.max(widest, preview.naturalWidth, reactions.naturalWidth)
+            widest = Math.max(widest, preview.item ? preview.item.naturalWidth : 0,
+                              reactions.item ? reactions.item.naturalWidth : 0)
             return widest
         }
 
-        Row {
+        // The parts most messages lack are made only for those that have them: every item a row
+        // makes costs while the list builds rows during a flick, and its garbage more later.
+        Loader {
             id: unreadableLine
+            active: body.deleted || body.undecryptable
+            visible: active
+            sourceComponent: Row {
             objectName: "unreadableLine"
-            visible: body.deleted || body.undecryptable
             readonly property real naturalWidth: (lockIcon.visible ? lockIcon.width + 4 : 0)
                                                  + unreadableText.naturalWidth
             spacing: 4
@@ -160,6 +166,7 @@ Item {
                 mine: body.row ? body.row.drawnAsOwn : false
                 metaColor: body.row ? body.row.metaColor : "black"
                 readColor: Theme.chat.readTick
+            }
             }
         }
 
@@ -233,10 +240,12 @@ Item {
             }
         }
 
-        BubbleText {
+        Loader {
             id: text
+            active: body.hasText
+            visible: active
+            sourceComponent: BubbleText {
             objectName: "bubbleText"
-            visible: body.hasText
             maxWidth: Math.max(0, body.hasImages ? main.width : body.innerLimit)
             text: body.hasText ? body.message.text : ""
             textColor: body.row ? body.row.textColor : "black"
@@ -246,17 +255,22 @@ Item {
             metaColor: body.row ? body.row.metaColor : "black"
             readColor: Theme.chat.readTick
             onMentionTapped: function(username) { body.row.mentionTapped(username) }
+            }
         }
 
-        BubbleLinkPreview {
+        Loader {
             id: preview
+            active: body.previewUrl !== ""
+            visible: active && item.shown
+            sourceComponent: BubbleLinkPreview {
             objectName: "linkPreview"
-            visible: body.previewUrl !== "" && shown
+            visible: shown
             width: main.width
             url: body.previewUrl
             previews: body.row ? body.row.previews : null
             accent: body.row ? body.row.accentColor : "black"
             textColor: body.row ? body.row.textColor : "black"
+            }
         }
 
         // A message of files without text: the meta under them, on the right.
@@ -276,14 +290,18 @@ Item {
             }
         }
 
-        BubbleReactions {
+        Loader {
             id: reactions
+            active: body.hasReactions
+            visible: active
+            sourceComponent: BubbleReactions {
             objectName: "bubbleReactions"
             width: main.width
             message: body.message
             meId: body.row ? body.row.meId : ""
             mine: body.row ? body.row.drawnAsOwn : false
             onReacted: function(emoji) { body.row.reacted(emoji) }
+            }
         }
     }
 }

@@ -68,15 +68,18 @@ Item {
         Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.Linear } }
     }
 
-    Rectangle {
-        objectName: "replyHint"
-        visible: bubble.drag !== 0
-        width: 32
-        height: 32
-        radius: 16
+    // The parts a row shows only at times are made only then: every item a row makes costs
+    // while the list builds rows during a flick, and its garbage more later.
+    Loader {
+        active: bubble.drag !== 0
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Rectangle {
+        objectName: "replyHint"
+        width: 32
+        height: 32
+        radius: 16
         color: bubble.chatColors.serviceBg
         opacity: Math.min(Math.abs(bubble.drag) / BubbleFrame.swipeArm, 1)
         Icon {
@@ -84,6 +87,7 @@ Item {
             name: "reply"
             size: 18
             color: "white"
+        }
         }
     }
 
@@ -112,14 +116,16 @@ Item {
             readonly property real leading: (circle.visible ? circle.width + 8 : 0)
                                            + (avatarColumn.visible ? avatarColumn.width + 6 : 0)
 
-            Rectangle {
+            Loader {
                 id: circle
+                active: bubble.selecting
+                visible: active
+                y: content.height - height - 6
+                sourceComponent: Rectangle {
                 objectName: "selectionCircle"
-                visible: bubble.selecting
                 width: 22
                 height: 22
                 radius: 11
-                y: content.height - height - 6
                 color: bubble.selected ? Theme.primary : "transparent"
                 border.width: 2
                 border.color: bubble.selected ? Theme.primary : bubble.chatColors.metaIn
@@ -132,16 +138,19 @@ Item {
                     size: 15
                     color: "white"
                 }
+                }
             }
 
-            Item {
+            Loader {
                 id: avatarColumn
-                objectName: "avatarColumn"
-                visible: bubble.isGroup && !bubble.drawnAsOwn
+                active: bubble.isGroup && !bubble.drawnAsOwn
+                visible: active
                 x: circle.visible ? circle.width + 8 : 0
+                y: content.height - height
+                sourceComponent: Item {
+                objectName: "avatarColumn"
                 width: 34
                 height: 34
-                y: content.height - height
 
                 Avatar {
                     objectName: "senderAvatar"
@@ -154,6 +163,7 @@ Item {
                     TapHandler {
                         onTapped: bubble.avatarTapped()
                     }
+                }
                 }
             }
 
