@@ -19,58 +19,72 @@ Column {
                                       : row.replyTo.deleted ? Tr.t("message_deleted")
                                       : row.replyTo.preview
     // Measured apart from the lines, whose width follows the bubble's.
-    readonly property real naturalWidth: Math.ceil(Math.max(showsName ? nameMetrics.advanceWidth : 0,
-                                                            showsForward ? forwardMetrics.advanceWidth : 0,
-                                                            showsQuote ? quote.naturalWidth : 0))
-
-    TextMetrics {
-        id: nameMetrics
-        font: nameText.font
-        text: nameText.text
-    }
-    TextMetrics {
-        id: forwardMetrics
-        font: forwardText.font
-        text: forwardText.text
-    }
+    readonly property real naturalWidth: Math.ceil(Math.max(name.item ? name.item.advance : 0,
+                                                            forward.item ? forward.item.advance : 0,
+                                                            quote.item ? quote.item.naturalWidth : 0))
 
     visible: hasLines
 
-    Text {
-        id: nameText
-        objectName: "senderName"
-        visible: header.showsName
+    // Each line is made only for a message that has it: most have none, and every item a row
+    // makes costs while the list builds rows during a flick.
+    Loader {
+        id: name
+        active: header.showsName
+        visible: active
         width: parent.width
-        text: header.showsName ? header.row.sender.displayName : ""
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        color: header.showsName ? Format.avatarColor(header.row.sender.id) : "transparent"
-        font.pixelSize: 14 * Theme.textScale
-        font.weight: 600
+        sourceComponent: Text {
+            id: nameLine
+            objectName: "senderName"
+            readonly property real advance: nameMetrics.advanceWidth
+            text: header.row.sender.displayName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Format.avatarColor(header.row.sender.id)
+            font.pixelSize: 14 * Theme.textScale
+            font.weight: 600
+            TextMetrics {
+                id: nameMetrics
+                font: nameLine.font
+                text: nameLine.text
+            }
+        }
     }
-    Text {
-        id: forwardText
-        objectName: "forwardedHeader"
-        visible: header.showsForward
+    Loader {
+        id: forward
+        active: header.showsForward
+        visible: active
         width: parent.width
-        text: Tr.t("forwarded_from", {name: header.row && header.row.forwardedName !== "" ? header.row.forwardedName : "…"})
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        color: header.row ? header.row.accentColor : "transparent"
-        font.pixelSize: 13.5 * Theme.textScale
+        sourceComponent: Text {
+            id: forwardLine
+            objectName: "forwardedHeader"
+            readonly property real advance: forwardMetrics.advanceWidth
+            text: Tr.t("forwarded_from", {name: header.row && header.row.forwardedName !== "" ? header.row.forwardedName : "…"})
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: header.row ? header.row.accentColor : "transparent"
+            font.pixelSize: 13.5 * Theme.textScale
+            TextMetrics {
+                id: forwardMetrics
+                font: forwardLine.font
+                text: forwardLine.text
+            }
+        }
     }
-    BubbleReplyQuote {
+    Loader {
         id: quote
-        objectName: "replyQuote"
-        visible: header.showsQuote
+        active: header.showsQuote
+        visible: active
         width: parent.width
-        name: header.row ? header.row.replyName : ""
-        text: header.quoteText
-        accent: header.row ? header.row.accentColor : "transparent"
-        textColor: header.row ? header.row.textColor : "transparent"
-        tappable: header.row ? header.row.canTapReply : false
-        onTapped: header.row.tapReply()
+        sourceComponent: BubbleReplyQuote {
+            objectName: "replyQuote"
+            name: header.row ? header.row.replyName : ""
+            text: header.quoteText
+            accent: header.row ? header.row.accentColor : "transparent"
+            textColor: header.row ? header.row.textColor : "transparent"
+            tappable: header.row ? header.row.canTapReply : false
+            onTapped: header.row.tapReply()
+        }
     }
 }
