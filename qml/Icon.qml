@@ -11,6 +11,6 @@ Image {
     width: size
     height: size
     sourceSize: Qt.size(size, size)
-    source: name ? "image://icon/" + name + "/" + color : ""
+    source: IconSource.url(name, color)
     fillMode: Image.PreserveAspectFit
 }

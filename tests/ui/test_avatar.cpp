@@ -4,6 +4,7 @@
 #include "ui/engine_setup.h"
 #include "ui/theme/avatar_colors.h"
 #include "ui/theme/icon_provider.h"
+#include "ui/theme/icon_source.h"
 #include "ui/theme/round_image.h"
 
 #include <QFile>
@@ -125,6 +126,21 @@ private Q_SLOTS:
         QCOMPARE(size, QSize(24, 24));
         QCOMPARE(icon.pixelColor(12, 8), QColor(Qt::white));
         QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // The addresses that Icon asks the provider for, the colour written as QML writes it.
+    void iconAddressesCarryTheColour()
+    {
+        QCOMPARE(IconSource::url(QStringLiteral("bookmark"), QColor(0x12, 0xab, 0xef)),
+                 QStringLiteral("image://icon/bookmark/#12abef"));
+        QCOMPARE(IconSource::url(QStringLiteral("check"), QColor(255, 255, 255, 179)),
+                 QStringLiteral("image://icon/check/#b3ffffff"));
+        QVERIFY(IconSource::url(QString(), Qt::white).isEmpty());
+        IconProvider provider;
+        QSize size;
+        const QString url = IconSource::url(QStringLiteral("bookmark"), QColor(255, 255, 255, 179));
+        const QImage icon = provider.requestImage(url.mid(QStringLiteral("image://icon/").size()), &size, QSize(24, 24));
+        QCOMPARE(icon.pixelColor(12, 8).alpha(), 179);
     }
 
     void avatarView()
